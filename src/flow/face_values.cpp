@@ -98,9 +98,9 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
                 const bool up = pc > fs.p(nb);
                 const int u = up ? i : nb;
                 const float eta_d = (up ? fs.p(nb) : pc) * flow_grav_inv;
-                const float over = fs.p(u) * flow_grav_inv - g.zb(u);
-                if (over > 0.0f && eta_d < g.zb(u) && over < hk) {
-                    const float r = std::max(0.0f, (eta_d - (g.zb(u) - over)) / over);
+                const float over = std::max(0.0f, fs.p(u) * flow_grav_inv - g.zb(u));
+                if (eta_d < g.zb(u) && over < hk) {
+                    const float r = over > 0.0f ? std::max(0.0f, (eta_d - (g.zb(u) - over)) / over) : 0.0f;
                     hk = over + r * (hk - over);
                     if (!up) {
                         const float d_d = eta_d - g.zb(i);

@@ -34,14 +34,16 @@ void move_level(const grid_geom& g, float hmin, float t0, float s, double v, int
 }  // namespace
 
 double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int c,
-                                float rain_depth, std::span<const float> share, const cell_links* links) {
+                                std::span<const float> share, const cell_links* links) {
     // The change of depth as the water balance weighs it.
     const float dh = three_levels(fc, fs)
                          ? fc.tcoef_new * fs.h(c) - fc.tcoef_old * fs.h1(c) + fc.tcoef_older * fs.h2(c)
                          : fs.h(c) - fs.h1(c);
     const double area = g.areap(c);
+    // The rain the cell took less the water evaporation took from it.
+    const float rain = fs.rain_got.size() >= static_cast<std::size_t>(c) ? fs.rain_got(c) - fs.evap_got(c) : 0.0f;
     // r = A (s dh - P) / dt + sum_k F_k + sum_links w q
-    double r = area * (static_cast<double>(share_of(share, c)) * dh - rain_depth) / fc.dtime;
+    double r = area * (static_cast<double>(share_of(share, c)) * dh - rain) / fc.dtime;
     for (int k = 1; k <= g.ncface(c); ++k) r += fs.flux(k, c);
     if (links != nullptr) {
         for (std::size_t l = 0; l < links->size(); ++l)
@@ -52,13 +54,13 @@ double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const f
     return r;
 }
 
-double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bnd_state& bs, float rain_depth,
+double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bnd_state& bs,
                                std::span<const float> share, const cell_links* links, flow_state& fs) {
     const int n = g.ncells;
     double moved = 0.0;
     const auto from_storage = [&](int c, int k) {
         if (c < 1 || c > n || k < 1 || k > g.ncface(c) || fs.iwet(c) != 1) return;
-        const double r = cell_continuity_residual(g, fc, fs, c, rain_depth, share, links);
+        const double r = cell_continuity_residual(g, fc, fs, c, share, links);
         // F = F - r on the cell's side, -F on the ghost's.
         const float f = static_cast<float>(fs.flux(k, c) - r);
         fs.flux(k, c) = f;
@@ -77,8 +79,7 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
     return moved;
 }
 
-void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, float rain_depth,
-                        std::span<const float> share, const cell_links* links, flow_state& fs) {
+void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share, const cell_links* links, flow_state& fs) {
     const int n = g.ncells;
     const float t0 = three_levels(fc, fs) ? fc.tcoef_new : 1.0f;
     const double dt = fc.dtime;
@@ -88,7 +89,7 @@ void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, flo
     each_cell(1, n, work_kind::flow_cells, [&](int c) {
         const float s = share_of(share, c);
         if (fs.iwet(c) != 1 || !(s > 0.0f)) return;
-        const double r = cell_continuity_residual(g, fc, fs, c, rain_depth, share, nullptr);
+        const double r = cell_continuity_residual(g, fc, fs, c, share, nullptr);
         move_level(g, hmin, t0, s, -r * dt, c, fs);
     });
     if (links == nullptr) return;

@@ -29,7 +29,8 @@
 //     r = S / dt + sum_k F_k + sum_links w q - A P / dt,
 // S = A s (h - h1), or A s (t0 h - t1 h1 + t2 h2) with three time levels,
 // s the share of the cell that stores water (1 but at structures), P the
-// depth the step's rain and evaporation gave the cell.
+// rain the cell took less the water evaporation took from it, as a depth
+// over its area (fs.rain_got - fs.evap_got; 0 in a step without them).
 #include <span>
 
 #include "boundary/bnd_state.hpp"
@@ -40,25 +41,23 @@
 
 namespace qel {
 
-// The residual r (m^3/s) of active cell c, as above: `rain_depth` is P
-// (m), `share` the storing share of each cell (empty: 1 everywhere),
+// The residual r (m^3/s) of active cell c, as above: `share` the storing share of each cell (empty: 1 everywhere),
 // `links` the structure discharges between cells (null: none).
 double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int c,
-                                float rain_depth, std::span<const float> share, const cell_links* links);
+                                std::span<const float> share, const cell_links* links);
 
 // Move 1: the discharge of the open face of every wet cell on a water-level
 // string, and of every outflow face of a cross-shore string (both sides of
 // the face), so that the cell's residual is 0; a cell
 // with two open faces gives it to the first in the order of the strings.
 // Returns the volume the faces took, sum |r| dt (m^3).
-double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bnd_state& bs, float rain_depth,
+double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bnd_state& bs,
                                std::span<const float> share, const cell_links* links, flow_state& fs);
 
 // Move 2: the level p (and the depth h = max(hmin, p / g - zb)) of every
 // wet active cell that stores water moved so that its residual is 0. A
 // cell it takes below bed + hmin is left there for the drain to the floor.
-void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, float rain_depth,
-                        std::span<const float> share, const cell_links* links, flow_state& fs);
+void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share, const cell_links* links, flow_state& fs);
 
 // At the end of a run with steps accepted before they converged: a warning
 // with their number (`count` of `steps` completed steps).

@@ -126,10 +126,13 @@ wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& 
         const bnd_string& str = bs.bndstr(b);
         for (int j = 1; j <= str.nbcells; ++j) s.outflow_bnd += dt * fs.flux(str.bfaces(j), str.bcells(j));
     }
-    if (met.precip_on) {
+    // The rain the cells took and the water evaporation took from them
+    // (flow_rain, flow_evap): a cell that stores no water takes none and loses
+    // none, a cell evaporates no more than it holds.
+    if (met.precip_on && fs.rain_got.size() == static_cast<std::size_t>(n)) {
         for (int i = 1; i <= n; ++i) {
-            s.precip += g.areap(i) * met.rain_rate * dt * fc.ramp / 3600.0;
-            s.evap += g.areap(i) * met.evap_rate * dt * fc.ramp / -3600.0;
+            s.precip += static_cast<double>(g.areap(i)) * fs.rain_got(i);
+            s.evap -= static_cast<double>(g.areap(i)) * fs.evap_got(i);
         }
     }
     return s;

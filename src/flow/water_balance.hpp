@@ -38,8 +38,9 @@ struct wb_step {
 
 // The step's volumes: storage from h, h1 (and h2 with the three-level
 // weights when fc.time_levels is 2), outflow dtime * sum of the face fluxes
-// over the active cells and over the open-boundary faces, precipitation and
-// evaporation (with ramp) when met.precip_on. `share` (one value per cell,
+// over the active cells and over the open-boundary faces, and when
+// met.precip_on the rain the cells took and the water evaporation took from
+// them in the step (fs.rain_got, fs.evap_got of flow_rain and flow_evap). `share` (one value per cell,
 // or empty for 1 everywhere) is the part of a cell's area that stores
 // water: 0 at a dry structure cell, the porosity in a rubble mound.
 wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs,

@@ -42,6 +42,11 @@ struct flow_state {
     double wb_out = 0.0;                // water out so far: open-boundary outflow, evaporation (m^3)
     bool wb_heading_done = false;       // the column heading of the step lines is written
 
+    // ---- rain and evaporation of the last step (active cells; empty without them)
+    vec1<float> rain_got;  // rain the cell's water took, as a depth over its area (m)
+    vec1<float> evap_got;  // water evaporation took from the cell, as a depth over its area (m)
+    vec1<float> rain_dh;   // change of the cell's depth h by the two (m)
+
     // ---- scratch of the drain to the floor, reused every step ---------------
     std::vector<int> drain_cells;  // cells a pass looks at
     std::vector<int> drain_next;   // cells the next pass looks at

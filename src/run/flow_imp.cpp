@@ -119,24 +119,25 @@ bool solve_failed(model& m, const debug_fields_writer& dump) {
 void step_close(model& m, bool converged) {
     grid_geom& g = m.grid;
     flow_state& fs = m.flow;
-    if (m.met.precip_on) flow_rainevap(g, m.hydro, m.ctrl, m.met, fs);
+    if (m.met.precip_on) flow_rain(g, m.hydro, m.ctrl, m.met, struct_storage_share(g, m.structs, fs), fs);
     // No cell is drained below its floor, through its faces or through a
     // structure; what a structure gives back is taken off its discharge.
     cell_links& links = struct_floor_links(g, m.structs);
     const float t0 = m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f;
     drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
+    // Evaporation takes the water the cells hold once the faces have
+    // drained none of them below its floor, no more than a cell holds.
+    if (m.met.precip_on) flow_evap(g, m.hydro, m.ctrl, m.met, struct_storage_share(g, m.structs, fs), fs);
     // An accepted step keeps the water of its cells. The water-level
     // boundaries take the discharge their cells stored (the last correction
     // moved the cells' levels but not yet the boundary faces' fluxes). A
     // step accepted before it converged also keeps what its last linear
     // solve left of each cell's imbalance: the cells store what their faces
     // carried (and a cell that takes below its floor is drained again).
-    const float rain =
-        m.met.precip_on ? m.ctrl.ramp * (m.met.rain_rate - m.met.evap_rate) * m.ctrl.dtime / 3600.0f : 0.0f;
     const std::span<const float> share = struct_storage_share(g, m.structs, fs);
-    open_faces_from_storage(g, m.ctrl, m.bnd, rain, share, &links, fs);
+    open_faces_from_storage(g, m.ctrl, m.bnd, share, &links, fs);
     if (!converged) {
-        levels_from_fluxes(g, m.ctrl, m.hydro.hmin, rain, share, &links, fs);
+        levels_from_fluxes(g, m.ctrl, m.hydro.hmin, share, &links, fs);
         drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
         ++m.imp.steps_unconverged;
     }

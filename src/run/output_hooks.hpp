@@ -98,7 +98,7 @@ inline output_sources output_sources_of(model& m) {
         }
     }
     // Vol_Per_Err: the volume residual of the step just completed
-    s.volres = [&m](vec1<float>& r) { flow_volres(m.grid, m.ctrl, m.flow, m.met, r); };
+    s.volres = [&m](vec1<float>& r) { flow_volres(m.grid, m.ctrl, m.flow, r); };
     return s;
 }
 

@@ -17,7 +17,8 @@ void salinity_step(model& m) {
                    m.defcor,   m.interp,
                    m.ders,     m.der.slope_limiter,
                    &m.structs, [&m] { write_debug_fields(m.output, output_sources_of(m), m.ctrl.timehrs); }};
-    if (m.met.precip_on) e.rain_depth = m.ctrl.ramp * (m.met.rain_rate - m.met.evap_rate) * m.ctrl.dtime / 3600.0f;
+    if (m.met.precip_on && m.flow.rain_dh.size() == static_cast<std::size_t>(m.grid.ncells))
+        e.rain_dh = &m.flow.rain_dh;
     sal_imp(e, m.sal, m.salst);
     sal_balance_step(m.grid, m.ctrl, m.flow, m.sal, m.salst);
 }

@@ -66,10 +66,21 @@ void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
             const float dep = std::max(0.0f, eta_u - g.zb(c));
             const float hg = std::max(tiny, eta_u - tg.tg_botelev(s));
             // q = mu min(a, dep) min(1, dep/hg) sqrt(2 g (eta_u - eta_d)) distcoef
-            const float gc = std::min(1.0f, dep / a) * mu * std::min(1.0f, dep / hg) * g0;
+            const float fa = std::min(1.0f, dep / a), fh = std::min(1.0f, dep / hg);
+            const float gc = fa * mu * fh * g0;
             const root_law r = root_head(gc, eta_u - eta_d);
+            // The depth factors grow with the upstream level as well (dep and
+            // hg both rise with eta_u): over a sill the head over it governs
+            // the discharge, q ~ dep, far more than the root of the level
+            // difference does, and a derivative without them lets the
+            // iterations overshoot the head back and forth,
+            //   dq/d eta_u = (d(fa fh)/d eta_u) mu g0 sqrt(dh) + the root's.
+            const float dfa = dep < a ? 1.0f / a : 0.0f;
+            const float dfh = dep < hg ? (hg - dep) / (hg * hg) : 0.0f;
+            const float dgc = (dfa * fh + fa * dfh) * mu * g0;
+            const float dq_depth = gc > 0.0f ? dgc * r.q / gc : 0.0f;
             tg.tg_q(j) = sgn * r.q;
-            tg.tg_dq_up(j) = sgn * r.dq;
+            tg.tg_dq_up(j) = sgn * (r.dq + dq_depth);
             tg.tg_dq_dn(j) = -sgn * r.dq;
         }
     }

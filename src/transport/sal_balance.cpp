@@ -27,11 +27,12 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
     sal_boundary_salt(g, fs.flux, fc.dtime, sp, ss, &b);
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     const bool three = fc.time_levels == 2 && ss.sal2.size() >= nt && fs.h2.size() >= nt;
-    double stored = 0.0, content = 0.0;
+    double stored = 0.0, content = 0.0, content1 = 0.0;
     for (int i = 1; i <= g.ncells; ++i) {
         const double now = static_cast<double>(fs.h(i)) * ss.sal(i);
         content += g.areap(i) * now;
         const double before = static_cast<double>(fs.h1(i)) * ss.sal1(i);
+        content1 += g.areap(i) * before;
         const double d = three ? fc.tcoef_new * now - fc.tcoef_old * before +
                                      fc.tcoef_older * static_cast<double>(fs.h2(i)) * ss.sal2(i)
                                : now - before;
@@ -39,6 +40,7 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
     }
     b.stored += stored;
     b.content = content;
+    b.content_max = std::fmax(b.content_max, std::fmax(std::fabs(content1), std::fabs(content)));
 }
 
 std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
@@ -54,10 +56,11 @@ std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
         const double share = 100.0 * error / exchange;
         l.push_back("   Error share of the exchange (%):      " + value(share));
         above = !(std::fabs(share) <= warn_percent);
-    } else if (b.content > 1.0e-10) {
-        // Nothing crossed a boundary: the error is weighed against the salt
-        // the water holds.
-        const double share = 100.0 * error / b.content;
+    } else if (b.content_max > 1.0e-10) {
+        // Nothing crossed a boundary: the error is weighed against the most
+        // salt the water held in the run (at its start, or later), so that a
+        // content that falls towards nothing is weighed against what it was.
+        const double share = 100.0 * error / b.content_max;
         l.push_back("   No exchange; error share of the content (%): " + value(share));
         above = !(std::fabs(share) <= warn_percent);
     } else {
@@ -78,7 +81,7 @@ void sal_balance_summary(const sal_state& ss) {
     diag_warning(closed ? "The run's salt balance is off by more than 0.1 % of the salt its water holds"
                         : "The run's salt balance is off by more than 0.1 % of the salt exchanged",
                  "  Error: " + std::string(text_trimmed(value(error))) + " ppt m^3, " +
-                     (closed ? "content: " + std::string(text_trimmed(value(b.content)))
+                     (closed ? "content (the most of the run): " + std::string(text_trimmed(value(b.content_max)))
                              : "exchange (the larger of in and out): " +
                                    std::string(text_trimmed(value(exchange)))) +
                      " ppt m^3",

@@ -17,6 +17,7 @@ struct sal_budget {
     double out = 0.0;
     double stored = 0.0;
     double content = 0.0;  // the salt the active cells hold at the last step, sum_P A h S
+    double content_max = 0.0;  // the largest |content| of the run, its start included
 };
 
 struct sal_state {

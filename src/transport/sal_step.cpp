@@ -195,13 +195,17 @@ void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
 // new water, sp -= A P / dt, and a wet cell's salt changes only through its
 // faces. A dry cell keeps its salt in the water it held before the rain:
 // S = S (h - P) / h.
-void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, float rain, vec1<float>& sp,
+void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<float>& rain, vec1<float>& sp,
               vec1<float>& susal) {
     each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
+        const float d = rain(p);
+        if (d == 0.0f) return;
         if (fs.iwet(p) == 1) {
-            sp(p) -= g.areap(p) * rain / dtime;
-        } else if (fs.iwet(p) == 0 && rain > 0.0f && fs.h(p) > rain) {
-            susal(p) *= (fs.h(p) - rain) / fs.h(p);
+            sp(p) -= g.areap(p) * d / dtime;
+        } else if (fs.iwet(p) == 0 && fs.h(p) > d) {
+            // A dry cell keeps its salt in the water it holds: h S = h1 S1
+            // with h1 = h - d, rain dilutes it, evaporation concentrates it.
+            susal(p) *= (fs.h(p) - d) / fs.h(p);
         }
     });
 }
@@ -350,7 +354,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     bound_sal(g, fs.iwet, fs.flux, sp, ss, fs.acoef, fs.sp);
     if (e.ctrl.time_levels == 2 && ss.sal2.size() >= ss.sal.size() && fs.h2.size() >= ss.sal.size())
         sal_dry_three_level(g, e.ctrl, fs, ss);
-    if (e.rain_depth != 0.0f) sal_rain(g, fs, e.ctrl.dtime, e.rain_depth, fs.sp, ss.susal);
+    if (e.rain_dh != nullptr) sal_rain(g, fs, e.ctrl.dtime, *e.rain_dh, fs.sp, ss.susal);
 
     // The iterations solve for the departure S' = S - c from one reference
     // salinity c (the previous salinity of the first wet cell). The system is

@@ -44,7 +44,9 @@ struct sal_step_env {
     int slope_limiter = 0;
     const struct_state* structs = nullptr;  // hydraulic structures, if any
     std::function<void()> dump;             // debug field dump of the NaN check
-    float rain_depth = 0.0f;                // rain less evaporation over the step, P (m)
+    // Change of each active cell's depth by the step's rain and evaporation
+    // (m; fs.rain_dh), or null in a run without them.
+    const vec1<float>* rain_dh = nullptr;
 };
 
 // Time term and face coefficients of every active cell, with face function

@@ -71,6 +71,13 @@ TEST(WaterBalance, ThreeLevelStorageAndPrecipitationEnterBalanceAndResidual) {
     imp_case c;
     setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 100.0f, false);
     const int nt = c.g.ncells_total;
+    c.fc.ramp = 1.0f;
+    c.met.precip_on = true;
+    c.met.rain_rate = 0.9f;  // m/h: 2.5 cm in 100 s
+    c.met.evap_rate = 0.018f;
+    // the step's rain and evaporation on the (wet) cells, then the depths
+    flow_rain(c.g, c.hp, c.fc, c.met, {}, c.fs);
+    flow_evap(c.g, c.hp, c.fc, c.met, {}, c.fs);
     c.fs.h2.assign(static_cast<std::size_t>(nt), 0.0f);
     for (int i = 1; i <= nt; ++i) {
         c.fs.h(i) = 2.03f;
@@ -81,10 +88,6 @@ TEST(WaterBalance, ThreeLevelStorageAndPrecipitationEnterBalanceAndResidual) {
     c.fc.tcoef_new = 1.5f;
     c.fc.tcoef_old = 2.0f;
     c.fc.tcoef_older = 0.5f;
-    c.fc.ramp = 1.0f;
-    c.met.precip_on = true;
-    c.met.rain_rate = 0.9f;  // m/h: 2.5 cm in 100 s
-    c.met.evap_rate = 0.018f;
     bnd_state bs;
     const wb_step s = wb_step_sums(c.g, c.fc, c.fs, bs, c.met);
     const float area = 600.0f;
@@ -93,7 +96,7 @@ TEST(WaterBalance, ThreeLevelStorageAndPrecipitationEnterBalanceAndResidual) {
     EXPECT_NEAR(s.evap, -0.0005f * area, 1e-5f);
 
     vec1<float> res(static_cast<std::size_t>(nt), 7.0f);
-    flow_volres(c.g, c.fc, c.fs, c.met, res);
+    flow_volres(c.g, c.fc, c.fs, res);
     for (int i = 1; i <= c.g.ncells; ++i) EXPECT_NEAR(res(i), (0.005f - 0.0245f) * 100.0f, 1e-4f) << i;
     for (int i = c.g.ncells + 1; i <= nt; ++i) EXPECT_EQ(res(i), 7.0f);
 }
@@ -126,7 +129,8 @@ TEST(VolumeResidual, RainRaisesEveryLevelAndDryCellsHoldItInTheirDepth) {
         c.fs.h(2) = rc.dry_depth;
         const float dh = 0.5f * (rc.rain - rc.evap) * 0.1f;
         const float p1 = c.fs.p(1), p2 = c.fs.p(2), pg = c.fs.p(c.g.ncells + 1);
-        flow_rainevap(c.g, c.hp, c.fc, c.met, c.fs);
+        flow_rain(c.g, c.hp, c.fc, c.met, {}, c.fs);
+        flow_evap(c.g, c.hp, c.fc, c.met, {}, c.fs);
         EXPECT_NEAR(c.fs.p(1) - p1, 9.81f * dh, 1e-6f) << rc.name;
         EXPECT_NEAR(c.fs.p(2) - p2, 9.81f * dh, 1e-6f) << rc.name;
         EXPECT_NEAR(c.fs.p(c.g.ncells + 1) - pg, 9.81f * dh, 1e-6f) << rc.name;

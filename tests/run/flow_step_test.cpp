@@ -119,7 +119,7 @@ TEST_F(FlowStep, UniformRainRaisesTheLevelByTheRainDepthWithABalancedReport) {
         float worst_res = 0.0f;
         for (int s = 0; s < 10; ++s)
             flow_model_step(*m, [&](model& mm) {
-                qel::flow_volres(mm.grid, mm.ctrl, mm.flow, mm.met, res);
+                qel::flow_volres(mm.grid, mm.ctrl, mm.flow, res);
                 for (int i = 1; i <= mm.grid.ncells; ++i)
                     worst_res = std::max(worst_res, std::fabs(res(i)) / mm.grid.areap(i));
             });

@@ -261,4 +261,97 @@ TEST_F(LagoonGate, GateSpillingIntoADryChannelCellPassesTheRiverSteadily) {
     EXPECT_LT(std::abs(r.wb_error), 0.05) << figures;
 }
 
+// A lagoon of 10 x 3 cells of 10 m (bed -2 m) drained by a gate one cell
+// wide (the cells beside it inactive) over a sill at +0.1 m onto a channel
+// cell of bed -0.5 m, one cell wide, beside a sea 2 m deep held at -0.7 m
+// two cells on; the river of 1 m^3/s enters at the lagoon's west column.
+std::string narrow_cart() {
+    constexpr int cols = 14, rows = 3;
+    std::ostringstream c;
+    c << "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X " << cols << "\nGRID_NUMBER_CELLS_Y " << rows
+      << "\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int i = 0; i < cols; ++i) c << "10\n";
+    c << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int j = 0; j < rows; ++j) c << "10\n";
+    c << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int j = 1; j <= rows; ++j)
+        for (int i = 1; i <= cols; ++i) c << (i == 12 ? 0.5 : 2.0) << "\n";
+    c << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int j = 1; j <= rows; ++j)
+        for (int i = 1; i <= cols; ++i) c << ((i == 11 || i == 12) && j != 2 ? 0 : 1) << "\n";
+    c << "GRID_ACTIVITY_END\n";
+    return c.str();
+}
+
+// The lagoon above and the narrow one, run by qel from their card files at
+// steps of 30 s and of 120 s for 4 h: once the lagoon has filled to the
+// sill, the gate's record stays at the river's discharge (within 2 % over
+// the last hour, never 0 again), the flow repeats a step at a smaller one
+// only in the first minutes of the first spill, and the water balance
+// closes. The discharge
+// over the sill follows the head over it: the solve's derivative of the
+// discharge takes the depth factors of the gate law too (without them every
+// iteration overshot the head and the next undid it, and the lagoon's steps
+// were repeated 124 times at 30 s); and a channel cell whose level an
+// iteration takes below its bed passes the sea nothing over the step (it
+// passed the depth of the mean bed below the step, and the narrow lagoon's
+// steps were repeated 605 times at 30 s).
+TEST_F(LagoonGate, ProgramPassesTheRiverOverTheSillAtLongAndShortSteps) {
+    struct gate_case {
+        const char* name;
+        std::string cart, bid, gate;
+    };
+    const gate_case cases[] = {
+        {"lagoon", lagoon_cart(-0.2f, -0.5f), lagoon_bid(), gate_block(0.1f)},
+        {"narrow", narrow_cart(), "2\n3\n14 28 42\n3\n1 15 29\n",
+         "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\nCELLS 25\nDISTRIBUTION_COEFFICIENT 1\n"
+         "ORIENTATION 2\nFLOW_COEFFICIENT 0.6 0.6\nOPEN_HEIGHT 1\nBOTTOM_ELEVATION 0.1\nMETH 1\n"
+         "SCHEDULE_BEGIN\nOPERATION_TYPE EBB\nSCHEDULE_END\nTIDE_GATE_END\n"},
+    };
+    for (const gate_case& c : cases)
+        for (const int dt : {30, 120}) {
+            SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(dt) + " s");
+            clear();
+            write("lagoon.cart", c.cart);
+            write("lagoon.bid", c.bid);
+            write("lagoon.qecards",
+                  "QEL_VERSION 4.1\nGRID_FILE lagoon.cart\nHYDRO_TIMESTEP " + std::to_string(dt) +
+                      " sec\nDURATION_RUN 4 hrs\nDURATION_RAMP 0.5 hrs\n"
+                      "BOUNDARY_BEGIN\nCELLSTRING lagoon.bid 1\nWSE_BEGIN\nWSE_CONSTANT -0.7\nWSE_END\n"
+                      "BOUNDARY_END\nBOUNDARY_BEGIN\nCELLSTRING lagoon.bid 2\nFLUX_BEGIN\nFLUX_CONSTANT 1.0\n"
+                      "FLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\nFLUX_END\nBOUNDARY_END\n" +
+                      c.gate + "END_PARAMETERS\n");
+            ASSERT_EQ(program_fixture::run("lagoon.qecards", 120), 0) << (dir_ / "stdout.txt");
+            const std::vector<std::string> out = lines("stdout.txt");
+            // the times (h) of the steps repeated at a smaller step
+            std::vector<double> repeated;
+            double at = 0.0;
+            for (const std::string& l : out) {
+                if (l.rfind("ntime=", 0) == 0) at = std::stod(l.substr(l.find("time= ") + 6)) / 3600.0;
+                if (l.find("Time Step Reduced") != std::string::npos) repeated.push_back(at);
+            }
+            double qmin = 1e9, qmax = -1e9, first = -1.0;
+            int shut = 0;
+            for (const std::string& l : lines("lagoon_gate_meth1.txt")) {
+                std::istringstream in(l);
+                double t = 0.0, q = 0.0;
+                in >> t >> q;
+                if (first < 0.0 && q > 0.0) first = t;
+                if (first >= 0.0 && !(q > 0.0)) ++shut;
+                if (t < 3.0) continue;
+                qmin = std::min(qmin, q);
+                qmax = std::max(qmax, q);
+            }
+            EXPECT_GT(first, 0.0);
+            EXPECT_EQ(shut, 0);
+            EXPECT_GT(qmin, 0.98);
+            EXPECT_LT(qmax, 1.02);
+            // a few, in the first minutes of the first spill only
+            EXPECT_LE(repeated.size(), 20u);
+            for (const double t : repeated) EXPECT_LT(t, first + 0.1) << "repeated at " << t << " h";
+            const double in = summary_value(out, "   In (open boundaries, precipitation):");
+            EXPECT_LE(std::abs(summary_value(out, "   Error (stored - in + out):")), 1.0e-5 * in);
+        }
+}
+
 }  // namespace

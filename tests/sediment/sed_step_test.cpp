@@ -759,7 +759,7 @@ TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
         const double total_before = bed + suspended();
         double step_explained = 0.0;
         qel::runtest::flow_model_step(m, [&](model& mm) {
-            qel::flow_volres(mm.grid, mm.ctrl, mm.flow, mm.met, res);
+            qel::flow_volres(mm.grid, mm.ctrl, mm.flow, res);
             for (int i = 1; i <= n; ++i) h_flow[static_cast<std::size_t>(i)] = mm.flow.h(i);
             qel::sediment_step(mm);
             for (int i = 1; i <= n; ++i) {

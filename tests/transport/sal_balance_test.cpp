@@ -11,29 +11,32 @@ namespace {
 
 TEST(SaltBalance, LinesGiveInOutStoredAndTheErrorShareAboveWhichTheyWarn) {
     struct summary_case {
-        double in, out, stored, content;
+        double in, out, stored, content, content_max;
         const char* share;
         bool above;
     };
     const summary_case cases[] = {
         // 5000 in, 2000 out, 3000 stored: exact.
-        {5000.0, 2000.0, 3000.0, 1.0e6, "   Error share of the exchange (%):       0.000E+00", false},
+        {5000.0, 2000.0, 3000.0, 1.0e6, 1.0e6, "   Error share of the exchange (%):       0.000E+00", false},
         // 4 too many stored: 0.08 % of 5000.
-        {5000.0, 2000.0, 3004.0, 1.0e6, "   Error share of the exchange (%):       8.000E-02", false},
+        {5000.0, 2000.0, 3004.0, 1.0e6, 1.0e6, "   Error share of the exchange (%):       8.000E-02", false},
         // 10 too few: -0.2 %.
-        {5000.0, 2000.0, 2990.0, 1.0e6, "   Error share of the exchange (%):      -2.000E-01", true},
+        {5000.0, 2000.0, 2990.0, 1.0e6, 1.0e6, "   Error share of the exchange (%):      -2.000E-01", true},
         // the exchange is the larger of in and out: 6 of 3000 out is 0.2 %.
-        {1000.0, 3000.0, -1994.0, 1.0e6, "   Error share of the exchange (%):       2.000E-01", true},
+        {1000.0, 3000.0, -1994.0, 1.0e6, 1.0e6, "   Error share of the exchange (%):       2.000E-01", true},
         // closed: no exchange, the stored salt is the error, weighed
         // against the salt the water holds: 1 of 1e6 is 1e-4 %, 2000 0.2 %.
-        {0.0, 0.0, 1.0, 1.0e6, "   No exchange; error share of the content (%):  1.000E-04", false},
-        {0.0, 0.0, -2000.0, 1.0e6, "   No exchange; error share of the content (%): -2.000E-01", true},
+        {0.0, 0.0, 1.0, 1.0e6, 1.0e6, "   No exchange; error share of the content (%):  1.000E-04", false},
+        {0.0, 0.0, -2000.0, 1.0e6, 1.0e6, "   No exchange; error share of the content (%): -2.000E-01", true},
+        // closed, the content fell from 1e6 to 1.7e5 (the water took its
+        // salt away): the error is weighed against the most the water held
+        {0.0, 0.0, -8.3e5, 1.7e5, 1.0e6, "   No exchange; error share of the content (%): -8.300E+01", true},
         // no salt at all
-        {0.0, 0.0, 1.0, 0.0, "   No salt came in or went out: the error is the change of content", false},
+        {0.0, 0.0, 1.0, 0.0, 0.0, "   No salt came in or went out: the error is the change of content", false},
     };
     for (const summary_case& c : cases) {
         bool above = !c.above;
-        const std::vector<std::string> l = sal_balance_lines(sal_budget{c.in, c.out, c.stored, c.content}, above);
+        const std::vector<std::string> l = sal_balance_lines(sal_budget{c.in, c.out, c.stored, c.content, c.content_max}, above);
         ASSERT_EQ(l.size(), 6u);
         EXPECT_EQ(l[0], " Salt balance of the run (ppt m^3):");
         EXPECT_EQ(l[5], c.share);
