@@ -144,17 +144,24 @@ void wave_wind_input(wave_model& wm, int run_mode) {
             wave_print({"*** Wind Steering No.1 Cycle ***"});
             c.wind_cycle = 0;
         }
-        counter_write("wind1.dat", c.wind_cycle);
+        ++c.wind_writes;
     }
-    if (named) counter_write("wind1.dat", c.wind_cycle);
+    if (named) ++c.wind_writes;
 }
 
 void wave_wind_checks(wave_model& wm) {
     const wave_options& o = wm.opts;
     const wave_cycles& c = wm.cycles;
+    const bool read = wm.wind_in && o.iprp != 1 && o.iwnd != 1;
+    if (read && !c.wind_bad_file.empty())
+        diag_error("Wind file " + c.wind_bad_file + ", line 1: expected the header ni nj (two integers)",
+                   "  Line 1: " + c.wind_bad_line,
+                   "  A wind file holds the line ni nj, then per record an index line and nj rows of ni "
+                   "pairs U V");
+    for (int n = 1; n <= c.wind_writes; ++n) counter_write("wind1.dat", c.wind_cycle);
     if (!wm.wind_in) return;
     const std::string name = wm.wind_in->name();
-    if (o.iprp == 1 || o.iwnd == 1) {
+    if (!read) {
         if (o.iprp == 1)
             wave_option_reset(o, "iprp", "iprp 1: the wind file " + name + " is not read",
                               "the incident spectra alone (iprp 0 or 2, with iwnd 0, read the file)");
@@ -163,11 +170,6 @@ void wave_wind_checks(wave_model& wm) {
                               "the records' wind alone (iwnd 0 reads the file)");
         return;
     }
-    if (!c.wind_bad_file.empty())
-        diag_error("Wind file " + c.wind_bad_file + ", line 1: expected the header ni nj (two integers)",
-                   "  Line 1: " + c.wind_bad_line,
-                   "  A wind file holds the line ni nj, then per record an index line and nj rows of ni "
-                   "pairs U V");
     if (c.wind_cycle > 0)
         counter_warning("The steering-cycle counter file wind1.dat held " + std::to_string(c.wind_cycle) +
                             ": each record of this run passes over " + std::to_string(c.wind_cycle) +

@@ -16,9 +16,10 @@ struct wave_cycles {
     // The wind file left open when its first line is not the header ni nj:
     // its name and that line (empty when the header reads).
     std::string wind_bad_file, wind_bad_line;
-    int wind_cycle = 0;  // wind records of earlier cycles
-    int wave_cycle = 0;  // record blocks of earlier cycles in the second spectrum file
-    int nest_cycle = 0;  // record blocks of earlier cycles in the nested spectrum file
+    int wind_writes = 0;  // writes of "wind1.dat" due once the wind file is checked
+    int wind_cycle = 0;   // wind records of earlier cycles
+    int wave_cycle = 0;   // record blocks of earlier cycles in the second spectrum file
+    int nest_cycle = 0;   // record blocks of earlier cycles in the nested spectrum file
 };
 
 // Name rules of the simulation file: its stem (without the four-character
@@ -40,9 +41,10 @@ void counter_write(const std::string& file, int count);
 // Wind input and "wind1.dat" (before the options are read).
 void wave_wind_input(wave_model& wm, int run_mode);
 // After the options: a wind file the options read must begin with its
-// header ni nj (the run stops naming the file and its first line), and a
-// count in "wind1.dat" that passes over wind records is said. A wind file
-// the options leave unread (iprp 1, iwnd 1) is named in a warning.
+// header ni nj (the run stops naming the file and its first line, before
+// "wind1.dat" moves on); then "wind1.dat" is written, and a count in it
+// that passes over wind records is said. A wind file the options leave
+// unread (iprp 1, iwnd 1) is named in a warning.
 void wave_wind_checks(wave_model& wm);
 // The second spectrum file, its header and "wave1.dat" with the cycles
 // passed over (when iview > 0).

@@ -50,7 +50,7 @@ const std::string wind_options = "0 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 
 // The wind file as the reference shows it: its header line ni nj, then
 // records. Written without the header (records from line 1) the file
 // stops the run naming its first line, where it used to be passed over
-// without a word.
+// without a word, and leaves no counter file behind.
 TEST_F(WaveInputsUsed, AWindFileIsReadFromItsHeaderOrStopsTheRun) {
     write_case(wind_options);
     ASSERT_EQ(run("case.sim"), 0);
@@ -66,6 +66,7 @@ TEST_F(WaveInputsUsed, AWindFileIsReadFromItsHeaderOrStopsTheRun) {
     write_case(wind_options, "WIND  case.wnd\n");
     write("case.wnd", "1\n" + pair_rows("10"));
     EXPECT_EQ(run("case.sim"), 1);
+    EXPECT_FALSE(fs::exists(dir_ / "wind1.dat"));  // a run refused does not move the series on
     for (const char* l :
          {"ERROR: Wind file case.wnd, line 1: expected the header ni nj (two integers)", "  Line 1: 1",
           "  A wind file holds the line ni nj, then per record an index line and nj rows of "
