@@ -10,6 +10,7 @@
 #include "control/temp_names.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
+#include "wave/wave_options.hpp"
 
 namespace qel {
 
@@ -93,14 +94,29 @@ void counter_write(const std::string& file, int count) {
 
 namespace {
 
-// Opens a wind file on the wind unit; true when its first line holds two integers.
-bool open_wind(std::optional<line_reader>& in, const std::string& name) {
+// A count that makes this run pass over records, with how a series starts
+// again.
+void counter_warning(const std::string& what, const std::string& counter) {
+    diag_warning(what, "  A run continues the series of the run before it in this folder; delete " + counter,
+                 "  (or name the simulation file ...\\1swsteer.sim) to start again from the first record");
+}
+
+// Opens a wind file on the wind unit; true when its first line holds two
+// integers. Otherwise the file and its first line are kept for the check
+// after the options.
+bool open_wind(std::optional<line_reader>& in, const std::string& name, wave_cycles& c) {
     try {
         in.emplace(name);
-        if (!in->next()) return false;
-        free_reader r(in->line());
+        c.wind_bad_file.clear();
+        c.wind_bad_line.clear();
         int a = 0, b = 0;
-        return r.read(a, b) == read_status::ok;
+        if (in->next()) {
+            free_reader r(in->line());
+            if (r.read(a, b) == read_status::ok) return true;
+        }
+        c.wind_bad_file = name;
+        c.wind_bad_line = in->line_number() > 0 ? in->line() : std::string("(the file is empty)");
+        return false;
     } catch (const io_error& e) {
         diag_error("Could not read the wind file " + name, std::string(e.detail()));
     }
@@ -114,12 +130,12 @@ void wave_wind_input(wave_model& wm, int run_mode) {
     if (file_exists("wind.dat")) {
         wave_print({" *** wind FILE FOUND ***", "      Read wind.dat", ""});
         if (run_mode == 3) diag_log_lines({" *** wind FILE FOUND ***", "     Read wind file", ""});
-        if (open_wind(wm.wind_in, "wind.dat")) c.wind_on = true;
+        if (open_wind(wm.wind_in, "wind.dat", c)) c.wind_on = true;
     }
     const bool named = file_exists(wm.files.wind_file);
     if (named) {
         wave_print_coupled({" *** wind FILE FOUND ***", "     Read wind file", ""}, run_mode == 3);
-        if (open_wind(wm.wind_in, wm.files.wind_file)) c.wind_on = true;
+        if (open_wind(wm.wind_in, wm.files.wind_file, c)) c.wind_on = true;
     }
     c.wind_cycle = 0;
     if (file_exists("wind1.dat")) {
@@ -128,9 +144,37 @@ void wave_wind_input(wave_model& wm, int run_mode) {
             wave_print({"*** Wind Steering No.1 Cycle ***"});
             c.wind_cycle = 0;
         }
-        counter_write("wind1.dat", c.wind_cycle);
+        ++c.wind_writes;
     }
-    if (named) counter_write("wind1.dat", c.wind_cycle);
+    if (named) ++c.wind_writes;
+}
+
+void wave_wind_checks(wave_model& wm) {
+    const wave_options& o = wm.opts;
+    const wave_cycles& c = wm.cycles;
+    const bool read = wm.wind_in && o.iprp != 1 && o.iwnd != 1;
+    if (read && !c.wind_bad_file.empty())
+        diag_error("Wind file " + c.wind_bad_file + ", line 1: expected the header ni nj (two integers)",
+                   "  Line 1: " + c.wind_bad_line,
+                   "  A wind file holds the line ni nj, then per record an index line and nj rows of ni "
+                   "pairs U V");
+    for (int n = 1; n <= c.wind_writes; ++n) counter_write("wind1.dat", c.wind_cycle);
+    if (!wm.wind_in) return;
+    const std::string name = wm.wind_in->name();
+    if (!read) {
+        if (o.iprp == 1)
+            wave_option_reset(o, "iprp", "iprp 1: the wind file " + name + " is not read",
+                              "the incident spectra alone (iprp 0 or 2, with iwnd 0, read the file)");
+        else
+            wave_option_reset(o, "iwnd", "iwnd 1: the wind file " + name + " is not read",
+                              "the records' wind alone (iwnd 0 reads the file)");
+        return;
+    }
+    if (c.wind_cycle > 0)
+        counter_warning("The steering-cycle counter file wind1.dat held " + std::to_string(c.wind_cycle) +
+                            ": each record of this run passes over " + std::to_string(c.wind_cycle) +
+                            " record(s) of the wind file " + name + " before its own",
+                        "wind1.dat");
 }
 
 void spec2_rewind(wave_model& wm) {
@@ -174,6 +218,14 @@ void wave_spec2_input(wave_model& wm, int run_mode) {
 
     line_reader& in = *wm.spec2_in;
     const int nf = s.spec2_nf, nd = s.spec2_nd;
+    if (c.wave_cycle > 0)
+        counter_warning(
+            (sim_second_cycle(wm.sim_name)
+                 ? "The simulation file's name (...2swsteer) sets the count 1"
+                 : "The steering-cycle counter file wave1.dat held " + std::to_string(c.wave_cycle)) +
+                ": this run passes over " + std::to_string(c.wave_cycle) + " block(s) of " +
+                std::to_string(s.nspec_spec2) + " record(s) of the second spectrum file " + name,
+            "wave1.dat");
     for (int cyc = 1; cyc <= c.wave_cycle; ++cyc) {
         if (!spectrum_skip_nested(in, s.nspec_spec2, nf, nd)) {
             // Fewer records than the count: the series starts again.
@@ -216,6 +268,11 @@ void wave_nest_input(wave_model& wm) {
             c.nest_cycle = 0;
         }
     }
+    if (c.nest_cycle > 0 && wm.opts.ibnd >= 1 && wm.spec_in)
+        counter_warning("The steering-cycle counter file nest1.dat held " + std::to_string(c.nest_cycle) +
+                            ": this run passes over the first " + std::to_string(c.nest_cycle) +
+                            " record(s) of the nested spectrum file " + wm.spec_in->name(),
+                        "nest1.dat");
     if (s.nest_file_used) counter_write("nest1.dat", c.nest_cycle);
 }
 

@@ -13,9 +13,13 @@ struct wave_model;
 
 struct wave_cycles {
     bool wind_on = false;  // a wind file with two integers on its first line is open
-    int wind_cycle = 0;    // wind records of earlier cycles
-    int wave_cycle = 0;    // record blocks of earlier cycles in the second spectrum file
-    int nest_cycle = 0;    // record blocks of earlier cycles in the nested spectrum file
+    // The wind file left open when its first line is not the header ni nj:
+    // its name and that line (empty when the header reads).
+    std::string wind_bad_file, wind_bad_line;
+    int wind_writes = 0;  // writes of "wind1.dat" due once the wind file is checked
+    int wind_cycle = 0;   // wind records of earlier cycles
+    int wave_cycle = 0;   // record blocks of earlier cycles in the second spectrum file
+    int nest_cycle = 0;   // record blocks of earlier cycles in the nested spectrum file
 };
 
 // Name rules of the simulation file: its stem (without the four-character
@@ -36,6 +40,12 @@ void counter_write(const std::string& file, int count);
 
 // Wind input and "wind1.dat" (before the options are read).
 void wave_wind_input(wave_model& wm, int run_mode);
+// After the options: a wind file the options read must begin with its
+// header ni nj (the run stops naming the file and its first line, before
+// "wind1.dat" moves on); then "wind1.dat" is written, and a count in it
+// that passes over wind records is said. A wind file the options leave
+// unread (iprp 1, iwnd 1) is named in a warning.
+void wave_wind_checks(wave_model& wm);
 // The second spectrum file, its header and "wave1.dat" with the cycles
 // passed over (when iview > 0).
 void wave_spec2_input(wave_model& wm, int run_mode);

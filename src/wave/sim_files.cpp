@@ -158,6 +158,7 @@ std::optional<kolf_source> read_keyword_lines(line_reader& in, sim_files& files)
                 if (k.field == &sim_files::struc_file) files.struc_line = in.line_number();
                 if (k.field == &sim_files::mud_file) files.mud_line = in.line_number();
                 if (k.field == &sim_files::kolf_file) files.kolf_line = in.line_number();
+                files.lines[std::string(k.word)] = in.line_number();
                 known = true;
                 break;
             }

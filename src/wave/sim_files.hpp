@@ -6,7 +6,9 @@
 // "RONDEL...") and x0, y0, azimuth in columns 11-90; every later line holds
 // a keyword in columns 1-6 and a file name from column 7 to the end of the
 // line. Every name is taken from the folder of the simulation file.
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "control/run_control.hpp"
 #include "wave/wave_grid.hpp"
@@ -38,6 +40,12 @@ struct sim_files {
     long struc_line = 0;  // line of the STRUC keyword; 0 when the structure file keeps its default name
     long mud_line = 0;    // line of the (last) MUD keyword; 0 when there is none
     long kolf_line = 0;   // line of the (last) KOLF keyword; 0 when there is none
+    // The line of the (last) line of each keyword given ("CURR", "FRIC", ...).
+    std::map<std::string, long, std::less<>> lines;
+    long line_of(std::string_view word) const {
+        const auto it = lines.find(word);
+        return it == lines.end() ? 0 : it->second;
+    }
 };
 
 // The simulation file's name in a wave-only run: the file the input

@@ -91,11 +91,19 @@ void wave_open_field_outputs(wave_model& wm, int run_mode) {
     if (o.ibre >= 1) open_with_header(t.brk, wm.files.break_file, header);
 
     // Partition files of an earlier run ask for them again.
+    // Said only when such a file was there: iwet -2 or -3 of the options
+    // file itself asks for nothing to be said.
     std::error_code ec;
-    if (std::filesystem::exists("total.wav", ec)) o.iwet = -2;
-    if (std::filesystem::exists("swell.wav", ec)) o.iwet = -3;
-    if (o.iwet == -2 || o.iwet == -3)
-        wave_print_logged({wave_line("Output file of an earlier run found: iwet =", o.iwet)});
+    bool found = false;
+    if (std::filesystem::exists("total.wav", ec)) {
+        o.iwet = -2;
+        found = true;
+    }
+    if (std::filesystem::exists("swell.wav", ec)) {
+        o.iwet = -3;
+        found = true;
+    }
+    if (found) wave_print_logged({wave_line("Output file of an earlier run found: iwet =", o.iwet)});
 
     // The partition files: created afresh, or continued by a later cycle of
     // a file-based steering run.

@@ -80,6 +80,47 @@ void wave_open_inputs(wave_model& wm) {
     }
 }
 
+// Files the simulation file names and the options leave unread, each named
+// with the option that leaves it so, as the mud field's is.
+void unused_input_warnings(const wave_model& wm, int mode) {
+    const wave_options& o = wm.opts;
+    const sim_files& f = wm.files;
+    const auto named = [&](std::string_view word, const std::string& file) {
+        return f.line_of(word) > 0 && exists(file);
+    };
+    const auto warn = [&](const char* option, int value, const std::string& what, const std::string& file,
+                          const std::string& used) {
+        wave_option_reset(
+            o, option,
+            std::string(option) + " " + std::to_string(value) + ": the " + what + " " + file + " is not read",
+            used);
+    };
+    if (named("CURR", f.curr_file)) {
+        if (mode == 3)
+            diag_warning("The current file " + f.curr_file + " is not read",
+                         "  A coupled run takes the steering's current, whatever option icur says",
+                         wave_option_place(o, "icur"));
+        else if (o.icur <= 0)
+            warn("icur", o.icur, "current file", f.curr_file, "no current (icur 1 or 2 reads the file)");
+    }
+    if (o.ibf == 0 && named("FRIC", f.fric_file))
+        warn("ibf", o.ibf, "friction field file", f.fric_file,
+             "the least friction coefficient, 0.001, in every cell (ibf 1 to 3 reads the file)");
+    if (o.iark != 2 && named("FREF", f.fref_file))
+        warn("iark", o.iark, "forward-reflection field file", f.fref_file,
+             o.iark == 0 ? "no forward reflection (iark 2 reads the file)"
+                         : "the constant coefficient ark (iark 2 reads the file)");
+    if (o.iarkr != 2 && named("BREF", f.bref_file))
+        warn("iarkr", o.iarkr, "backward-reflection field file", f.bref_file,
+             o.iarkr == 0 ? "no backward reflection (iarkr 2 reads the file)"
+                          : "the constant coefficient arkr (iarkr 2 reads the file)");
+    if (o.iroll != 0 && o.ibre < 2)
+        wave_option_reset(
+            o, "iroll",
+            "iroll " + std::to_string(o.iroll) + " has no effect with ibre " + std::to_string(o.ibre),
+            "no roller (the roller is fed by the breaking dissipation of ibre 2)");
+}
+
 void wave_model_setup(const run_control& rc, wave_model& wm) {
     const int mode = rc.run_mode;
     wm.state = wave_run_state{};
@@ -105,8 +146,9 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
     // Wind input and its cycle counter.
     wave_wind_input(wm, mode);
 
-    // Options, "std.dat", threads and range checks.
+    // Options, "std.dat", threads and range checks; the wind file they read.
     wave_options_read(*wm.opts_in, wm.sim_name, mode, wm.opts);
+    wave_wind_checks(wm);
 
     // Depth grid, cell sizes and water level.
     wave_depth_read(*wm.dep_in, wm.files.eta_file, wm.opts.iwet, mode, wm.grid);
@@ -136,6 +178,8 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
                          ", and option ikolf 0 writes no wave fields to it",
                      "  Option ikolf 1 writes them", wave_option_place(wm.opts, "ikolf"));
 
+    unused_input_warnings(wm, mode);
+
     // The observation cells and nest points, checked against the grid.
     wave_cell_lists_read(*wm.opts_in, wm.grid.ni, wm.grid.nj, wm.opts);
 
@@ -150,6 +194,13 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
 
     // Spectrum files and their counters.
     wave_spectrum_setup(rc, wm);
+    if (wm.files.line_of("SPEC2") > 0 && exists(wm.files.spec2_file) && !wm.spc.spec2_used)
+        wave_option_reset(wm.opts, "iview",
+                          "iview " + std::to_string(wm.opts.iview) + ": the second spectrum file " +
+                              wm.files.spec2_file + " is not read",
+                          wm.opts.iview == 0 ? std::string("one pass (iview 2 reads the file)")
+                                             : std::string("a second pass without incident spectra (iview 2 "
+                                                           "reads the file)"));
     wave_open_point_outputs(wm);
     wave_open_nest_outputs(wm);
 

@@ -203,9 +203,14 @@ void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, 
         const float d12 = std::fmax(s.node_depth(i, j + 1), 0.01f);
         const float d22 = std::fmax(s.node_depth(i + 1, j + 1), 0.01f);
         float h = 0.25f * (d11 + d21 + d12 + d22);
+        // A forward-reflection cell, and in the forward march the last wet
+        // cell before land (a dry cell ahead), take their own depth: the mean
+        // of the corners would count the dry corners ahead as water 1 cm
+        // deep. The wall's cell takes it whether the wall reflects or not
+        // (iarkr 0 as iarkr 1 with arkr 0).
         const int inext = std::min(i + 1, g.depth_wl.n1());
         if ((s.fref_on == 1 && g.cell_type(i, j) >= 4) ||
-            (s.bref_on == 1 && g.depth_wl(i, j) > 0.01f && inext > i && g.depth_wl(inext, j) <= 0.0f))
+            (s.bref_pass == 0 && g.depth_wl(i, j) > 0.01f && inext > i && g.depth_wl(inext, j) <= 0.0f))
             h = g.depth_wl(i, j);
         h = std::fmax(h, 0.01f);
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,22 @@ TEST_F(WaveInputExamples, TheMudFieldAndTheStructureLineActBehindThem) {
         EXPECT_LT(at(mud, 9, j), at(plain, 9, j)) << j;
         EXPECT_LT(at(str, 7, j), 0.97f * at(plain, 7, j)) << j;
     }
+}
+
+// The wind file of the example, its header line ni nj first, is read: its
+// wind changes the waves of the beach (a file the reader did not take
+// would leave them as they are, or stop the run).
+TEST_F(WaveInputExamples, TheWindFileIsReadFromItsHeader) {
+    const auto plain = run();
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(NI * NJ));
+    const std::string wind = code_after("#### Field files: `CURR`, `WIND`");
+    ASSERT_TRUE(wind.starts_with("10 6\n")) << wind;
+    write("beach.wnd", wind);
+    const auto h = run("WIND  beach.wnd\n");
+    ASSERT_EQ(h.size(), plain.size());
+    float most = 0.0f;
+    for (std::size_t c = 0; c < h.size(); ++c) most = std::max(most, std::fabs(h[c] - plain[c]));
+    EXPECT_GT(most, 1.0e-3f);
 }
 
 // The case the reference sets up from its examples alone: spectra at two

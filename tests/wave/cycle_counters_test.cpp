@@ -88,12 +88,21 @@ TEST_F(WaveCycles, NamedWindFileStartsTheWindCount) {
     EXPECT_TRUE(wm_.cycles.wind_on);
     EXPECT_FALSE(fs::exists(qel::temp_name_beside(std::string("wind1.dat"))));
 
-    // A first line without two integers leaves the wind off.
+    // A first line without two integers stops the run, naming the line,
+    // before the count moves on.
     wm_ = qel::wave_model{};
     write("case.wnd", "wind\n");
+    EXPECT_TRUE(
+        has(setup_fatal(), "ERROR: Wind file case.wnd, line 1: expected the header ni nj (two integers)"));
+    EXPECT_EQ(file_lines("wind1.dat"), (std::vector<std::string>{" 1"}));
+
+    // With the wind off (iprp 1) the file is not read: the count goes on
+    // (read 1, written 1 + 1 twice).
+    wm_ = qel::wave_model{};
+    write("case.opt", "1 0 0 0 0 /\n0\n");
     setup();
     EXPECT_FALSE(wm_.cycles.wind_on);
-    EXPECT_EQ(file_lines("wind1.dat"), (std::vector<std::string>{" 2"}));  // read 1, written 1 + 1 twice
+    EXPECT_EQ(file_lines("wind1.dat"), (std::vector<std::string>{" 2"}));
 }
 
 TEST_F(WaveCycles, FirstCycleNameResetsTheWindCount) {
