@@ -60,17 +60,7 @@ protected:
     WaveRefusals() : program_fixture("qel_wave_refusal_") {}
 
     // Every regular file under the folder, with its content.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream f(e.path(), std::ios::binary);
-            std::ostringstream s;
-            s << f.rdbuf();
-            files[fs::relative(e.path(), dir_).string()] = s.str();
-        }
-        return files;
-    }
+    std::map<std::string, std::string> snapshot() const { return files_in(dir_, true); }
 };
 
 }  // namespace
