@@ -168,6 +168,7 @@ std::string line_text(const bid_line& l) {
 struct bid_string {
     long count_line = 0;
     std::vector<int> ids;
+    std::vector<long> id_lines;  // the line of each id
 };
 
 // Every string of the file, each count checked against the ids after it and
@@ -193,7 +194,7 @@ std::vector<bid_string> bid_strings(line_reader& in, const std::string& file, in
         const std::string counted =
             which + " counts " + std::to_string(count) + " ids on line " + std::to_string(l.number);
         if (count < 0) read_failed(file, "  " + counted);
-        bid_string str{l.number, {}};
+        bid_string str{l.number, {}, {}};
         if (count == 0) {
             // An empty string still takes the line after its count.
             if (!in.next()) read_failed(file, "  " + counted + "; the file ends there");
@@ -209,6 +210,7 @@ std::vector<bid_string> bid_strings(line_reader& in, const std::string& file, in
             if (!next_values(in, file, l))
                 read_failed(file, "  " + counted + "; the file ends after " + std::to_string(str.ids.size()));
             str.ids.insert(str.ids.end(), l.values.begin(), l.values.end());
+            str.id_lines.insert(str.id_lines.end(), l.values.size(), l.number);
             if (static_cast<int>(str.ids.size()) > count)
                 read_failed(file,
                             "  " + counted + "; line " + std::to_string(l.number) + " takes it to " +
@@ -225,7 +227,7 @@ std::vector<bid_string> bid_strings(line_reader& in, const std::string& file, in
 
 }  // namespace
 
-void bid_read_ascii(std::string_view file_in, int id, int& n, vec1<int>& entries) {
+void bid_read_ascii(std::string_view file_in, int id, int& n, vec1<int>& entries, std::vector<long>* lines) {
     const std::string file(text_trimmed(file_in));
     refuse_not_regular(file, "Boundary ID file");
     std::error_code ec;
@@ -243,6 +245,7 @@ void bid_read_ascii(std::string_view file_in, int id, int& n, vec1<int>& entries
         const bid_string& str = strings[static_cast<std::size_t>(id - 1)];
         n = static_cast<int>(str.ids.size());
         entries = to_vec1(str.ids);
+        if (lines) *lines = str.id_lines;
     } catch (const io_error& e) {
         diag_error("Could not read Boundary ID File: ", file, "  " + e.detail());
     }
@@ -510,6 +513,7 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
 
     int n = 0;
     vec1<int> entries;
+    std::vector<long> lines;  // the line of each entry of a .bid file
     std::string where;
     switch (kind) {
         case file_kind::h5:
@@ -521,7 +525,7 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
         case file_kind::bid:
             if (idcs == 0) idcs = id_from_path(path, file);
             where = "  Boundary ID file: " + file + ", string " + std::to_string(idcs);
-            bid_read_ascii(file, idcs, n, entries);
+            bid_read_ascii(file, idcs, n, entries, &lines);
             break;
         default: {  // mesh_2dm
             if (strtype == bnd_cellstring)
@@ -564,6 +568,22 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
         if (g.full2act.size() < static_cast<std::size_t>(g.ncells_full > 0 ? g.ncells_full : 0) ||
             g.ncells_poly > 0)
             diag_error("Cell strings need a grid of input cells: use a node string on a mesh", where);
+        // A cell that is no active cell is named with the string and the
+        // line that hold it.
+        for (int i = 1; i <= n; ++i) {
+            if (active_of_cell_id(g, entries(i)) != 0) continue;
+            const bool in_grid = entries(i) >= 1 && entries(i) <= g.ncells_full;
+            diag_error("A boundary cell string names " +
+                           std::string(in_grid ? "an inactive cell" : "a cell that is not in the grid") +
+                           ": " + std::to_string(entries(i)),
+                       where,
+                       static_cast<std::size_t>(i) <= lines.size()
+                           ? "  Line " + std::to_string(lines[static_cast<std::size_t>(i - 1)]) + ", place " +
+                                 std::to_string(i) + " in the string"
+                           : "  Place " + std::to_string(i) + " in the string",
+                       "  Cell ids count the cells of the grid file from 1 to " +
+                           std::to_string(g.ncells_full) + "; the cell must be active");
+        }
         map_full2active(g, std::span<int>(entries.data(), entries.size()));
         nbcells = n;
         bcells = std::move(entries);

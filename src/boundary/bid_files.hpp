@@ -60,7 +60,8 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, Rec& r) 
 void bid_ref_parse(std::string_view reference, int& string_id);
 
 // String number id of an ASCII boundary-ID file: its n entries.
-void bid_read_ascii(std::string_view file, int id, int& n, vec1<int>& entries);
+void bid_read_ascii(std::string_view file, int id, int& n, vec1<int>& entries,
+                    std::vector<long>* lines = nullptr);
 
 // The "Cells" property of the group at path of a model-data file: n input-grid
 // cell ids, at most ncells of them.

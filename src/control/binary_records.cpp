@@ -226,7 +226,7 @@ binary_record_writer::binary_record_writer(const std::filesystem::path& file, by
       temp_(temp_name_beside(file)),
       order_(order == byte_order::big ? byte_order::big : byte_order::little),
       swap_(needs_swap(order_)) {
-    input_guard_check_output(file.string(), "output file");
+    input_guard_check_written(file.string(), "output file");
     out_.open(temp_, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out_.is_open()) throw io_error(io_error::kind::cannot_open, temp_.string(), "Could not create file");
     open_ = true;

@@ -27,6 +27,8 @@ struct output_file {
     std::string name;
     std::string what;
     std::vector<std::string> card;
+    std::string kind;          // outputs of one kind may share a file
+    bool writer_only = false;  // named by a writer that knows no more than the name
 };
 
 struct guard_state {
@@ -34,6 +36,12 @@ struct guard_state {
     std::vector<input_file> inputs;
     std::vector<output_file> outputs;
     std::string fallback_log;  // the log before a DIAGNOSTIC_FILE card, empty when none
+    std::string log_hint;      // how the user names another log (the default log only)
+    bool log_final = false;    // the log's name can no longer change
+    // the last answer of log_is_input, for the name and the inputs it was given for
+    std::string asked_log;
+    std::size_t asked_inputs = 0;
+    bool asked_answer = false;
 };
 
 guard_state& state() {
@@ -49,22 +57,55 @@ std::optional<input_file> input_that_is(const std::string& file) {
     return std::nullopt;
 }
 
-std::optional<output_file> output_that_is(const std::string& file) {
+// Whether the log would be written into an input (asked before every write
+// to the log: the answer is kept until the log or the inputs change).
+bool log_is_input(const std::string& log) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (log == s.asked_log && s.inputs.size() == s.asked_inputs) return s.asked_answer;
+    s.asked_log = log;
+    s.asked_inputs = s.inputs.size();
+    s.asked_answer = std::any_of(s.inputs.begin(), s.inputs.end(),
+                                 [&](const input_file& in) { return same_file(in.name, log); });
+    return s.asked_answer;
+}
+
+// Two names of files that need not exist yet are one file when they are
+// one on disk, or when their paths are one once the folders that exist are
+// resolved (links included).
+bool same_target(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    const std::string ta(text_trimmed(a)), tb(text_trimmed(b));
+    if (ta.empty() || tb.empty()) return false;
+    std::error_code ec;
+    if (fs::exists(ta, ec) && fs::exists(tb, ec)) return same_file(ta, tb);
+    const fs::path pa = fs::weakly_canonical(fs::absolute(ta, ec), ec);
+    if (ec) return false;
+    const fs::path pb = fs::weakly_canonical(fs::absolute(tb, ec), ec);
+    return !ec && pa == pb;
+}
+
+// An output of another kind than `what` written to `file`; outputs of one
+// kind may share a file (the output groups of one model-data file), and the
+// names of writers that know no more than the name count against inputs only.
+std::optional<output_file> output_that_is(const std::string& file, std::string_view kind = {},
+                                          bool writers_too = false) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     for (const auto& out : s.outputs)
-        if (same_file(out.name, file)) return out;
+        if ((writers_too || !out.writer_only) && out.kind != kind && same_target(out.name, file)) return out;
     return std::nullopt;
 }
 
-void remember_output(const std::string& file, std::string_view what, std::vector<std::string> card) {
+void remember_output(const std::string& file, std::string_view what, std::vector<std::string> card,
+                     std::string_view kind, bool writer_only = false) {
     const std::string name(text_trimmed(file));
     if (name.empty()) return;
     auto& s = state();
     std::lock_guard lock(s.mutex);
     for (const auto& out : s.outputs)
         if (out.name == name && out.what == what) return;
-    s.outputs.push_back({name, std::string(what), std::move(card)});
+    s.outputs.push_back({name, std::string(what), std::move(card), std::string(kind), writer_only});
 }
 
 [[noreturn]] void refuse_clash(const std::string& file, std::string_view what, const std::string& in_name,
@@ -73,6 +114,54 @@ void remember_output(const std::string& file, std::string_view what, std::vector
                                        std::string(text_trimmed(file)),
                                    "  It is the " + in_what + ": " + in_name};
     lines.insert(lines.end(), card.begin(), card.end());
+    diag_error_lines(lines);
+}
+
+[[noreturn]] void refuse_two_outputs(const std::string& file, std::string_view what, const output_file& other,
+                                     const std::vector<std::string>& card) {
+    std::vector<std::string> lines{
+        "The " + std::string(what) +
+            " would overwrite another output of the run: " + std::string(text_trimmed(file)),
+        "  It is also the " + other.what + ": " + other.name};
+    lines.insert(lines.end(), card.begin(), card.end());
+    if (card.empty()) lines.insert(lines.end(), other.card.begin(), other.card.end());
+    diag_error_lines(lines);
+}
+
+// The card that named the log, when one did.
+std::vector<std::string> log_card() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    for (const auto& out : s.outputs)
+        if (out.what == "diagnostic file") return out.card;
+    return {};
+}
+
+// The log is the input `name` (the `what` of the run): the error goes to the
+// log in force before the DIAGNOSTIC_FILE card when that is no input, else
+// to the console only, so that nothing is written into an input.
+[[noreturn]] void refuse_log_input(const std::string& log, const std::string& name, std::string_view what) {
+    const std::vector<std::string> card = log_card();
+    std::string fallback, hint;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        fallback = s.fallback_log;
+        hint = s.log_hint;
+    }
+    // a log named on the DIAGNOSTIC_FILE card, with the one before it to go back to
+    const bool named_on_card = !fallback.empty();
+    std::string to;
+    if (named_on_card && !input_that_is(fallback)) to = fallback;
+    diag_set_file(to);
+    std::vector<std::string> lines{"The diagnostic file is an input of the run: " + log,
+                                   "  It is also the " + std::string(what) + ": " + name};
+    if (named_on_card) {
+        lines.insert(lines.end(), card.begin(), card.end());
+        lines.emplace_back("  Name another file on the DIAGNOSTIC_FILE card");
+    } else if (!hint.empty()) {
+        lines.push_back("  " + hint);
+    }
     diag_error_lines(lines);
 }
 
@@ -126,17 +215,20 @@ void input_guard_add(const std::string& file, std::string_view what) {
     }
     // An output named before this input was known (the order of the cards
     // and of the modules' set-up decides which comes first).
-    if (const auto out = output_that_is(name); out && out->what != "diagnostic file")
+    if (const auto out = output_that_is(name, {}, true)) {
+        if (out->what == "diagnostic file") refuse_log_input(out->name, name, what);
         refuse_clash(out->name, out->what, name, std::string(what), out->card);
+    }
+    // The log in force, once it is the run's for good (until then nothing
+    // has been written to it, and the check is made when it is).
+    bool final = false;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        final = s.log_final;
+    }
     const std::string log = diag_file();
-    if (!same_file(log, name)) return;
-    // The error must not be appended to the input itself.
-    const std::string fallback = state().fallback_log;
-    diag_set_file(!fallback.empty() && !same_file(fallback, name) ? fallback : std::string("QEL_DIAG.txt"));
-    if (same_file(diag_file(), name)) diag_set_file(name + ".QEL_DIAG.txt");
-    diag_error("The diagnostic file is an input of the run: " + log,
-               "  It is also the " + std::string(what) + ": " + name,
-               "  Name another file on the DIAGNOSTIC_FILE card");
+    if (final && same_file(log, name)) refuse_log_input(log, name, what);
 }
 
 void input_guard_check_output(const std::string& file, std::string_view what, const line_reader* cards) {
@@ -144,12 +236,25 @@ void input_guard_check_output(const std::string& file, std::string_view what, co
 }
 
 void input_guard_check_output(const std::string& file, std::string_view what,
-                              const std::vector<std::string>& card) {
+                              const std::vector<std::string>& card, std::string_view kind) {
     if (const auto in = input_that_is(file)) refuse_clash(file, what, in->name, in->what, card);
-    remember_output(file, what, card);
+    const std::string_view k = kind.empty() ? what : kind;
+    if (const auto out = output_that_is(file, k)) refuse_two_outputs(file, what, *out, card);
+    remember_output(file, what, card, k);
+}
+
+void input_guard_check_written(const std::string& file, std::string_view what) {
+    if (const auto in = input_that_is(file)) refuse_clash(file, what, in->name, in->what, {});
+    remember_output(file, what, {}, what, true);
 }
 
 void input_guard_set_log(const std::string& file, const line_reader* cards) {
+    {
+        // A later DIAGNOSTIC_FILE card replaces the log of an earlier one.
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        std::erase_if(s.outputs, [](const output_file& out) { return out.what == "diagnostic file"; });
+    }
     input_guard_check_output(file, "diagnostic file", cards);
     {
         auto& s = state();
@@ -159,12 +264,37 @@ void input_guard_set_log(const std::string& file, const line_reader* cards) {
     diag_set_file(file);
 }
 
-void input_guard_clear() {
+void input_guard_log_hint(std::string_view hint) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
+    s.log_hint = std::string(hint);
+}
+
+void input_guard_log_final() {
+    const std::string log = diag_file();
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        s.log_final = true;
+    }
+    if (text_trimmed(log).empty()) return;
+    if (const auto in = input_that_is(log)) refuse_log_input(log, in->name, in->what);
+    if (const auto out = output_that_is(log, "diagnostic file"))
+        refuse_two_outputs(log, "diagnostic file", *out, log_card());
+    remember_output(log, "diagnostic file", log_card(), "diagnostic file");
+}
+
+void input_guard_clear() {
+    diag_set_log_guard(&log_is_input);
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.asked_log.clear();
+    s.asked_inputs = 0;
     s.inputs.clear();
     s.outputs.clear();
     s.fallback_log.clear();
+    s.log_hint.clear();
+    s.log_final = false;
 }
 
 }  // namespace qel

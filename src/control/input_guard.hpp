@@ -34,24 +34,40 @@ std::string not_regular_kind(const std::string& file);
 void refuse_not_regular(const std::string& file, std::string_view what);
 
 // Registers a file the run reads. When the diagnostic log is that file, the
-// log goes back to the one in force before the DIAGNOSTIC_FILE card and the
 // run ends: "The diagnostic file is an input of the run: <log>" /
-// "  It is also the <what>: <file>".
+// "  It is also the <what>: <file>", then the DIAGNOSTIC_FILE card or the
+// hint of input_guard_log_hint. The error goes to the log in force before
+// the card when that is no input, else to the console only: nothing is
+// written into an input. The log counts once it is named on a card or
+// input_guard_log_final has been called; the default log is not compared
+// before (nothing is written to it until then).
 void input_guard_add(const std::string& file, std::string_view what);
 
 // Ends the run when `file` is a registered input:
 //   "The <what> would overwrite an input of the run: <file>"
 //   "  It is the <input's what>: <input>"
-//   and, with a card, the card line and its place in the file.
+//   and, with a card, the card line and its place in the file;
+// or when it is an output of another kind (outputs of one kind may share a
+// file, as the output groups of one model-data file do):
+//   "The <what> would overwrite another output of the run: <file>"
+//   "  It is also the <other's what>: <other>".
 // The output is remembered, so that an input registered after it (a module
 // set up later, a card further down) is checked against it the same way:
 // whichever of the two is named first, the clash ends the run before the
 // output is written. Every writer checks its name here before it opens it.
 void input_guard_check_output(const std::string& file, std::string_view what,
                               const line_reader* cards = nullptr);
-// The same with the card's lines kept from when it was read (card_naming).
+// The same with the card's lines kept from when it was read (card_naming);
+// `kind` (what, when empty) tells which outputs may share a file, when what
+// names more than the kind (the wave outputs of each simulation file).
 void input_guard_check_output(const std::string& file, std::string_view what,
-                              const std::vector<std::string>& card);
+                              const std::vector<std::string>& card, std::string_view kind = {});
+
+// The check of a writer that knows no more than the name it writes (a
+// binary record file): against the inputs only, the owner of the name
+// having checked it against the other outputs; an input registered later is
+// checked against it as against any output.
+void input_guard_check_written(const std::string& file, std::string_view what);
 
 // "  Card: <its line>" and its place in the card file, kept to name the card
 // of an output that is checked after the card loop.
@@ -60,6 +76,15 @@ std::vector<std::string> card_naming(const line_reader& cards);
 // Names the diagnostic log after checking it against the inputs; the log in
 // force before is kept to fall back on.
 void input_guard_set_log(const std::string& file, const line_reader* cards = nullptr);
+
+// How the user names another log, for the default log's message (the
+// DIAGNOSTIC_FILE card of a flow run; a wave-only run has none).
+void input_guard_log_hint(std::string_view hint);
+
+// The log in force is the run's for good: it is checked against every input
+// and output known now (every input is known before anything is written to
+// the log), and an input registered later is checked against it.
+void input_guard_log_final();
 
 // Forgets the inputs (a new run in the same process).
 void input_guard_clear();

@@ -26,8 +26,9 @@ struct diag_log {
     bool deferring = false;         // lines kept in memory until the log is known
     bool restart_deferred = false;  // the log is emptied when they are written
     std::vector<std::string> deferred_lines;
-    long warnings = 0;                       // warnings written since the log was restarted
-    std::vector<diag_warning_title> titles;  // their first lines, each once
+    bool (*is_input)(const std::string&) = nullptr;  // the log may not be opened: it is an input
+    long warnings = 0;                               // warnings written since the log was restarted
+    std::vector<diag_warning_title> titles;          // their first lines, each once
 };
 
 // A run may write a warning per cell; the end recalls only so many kinds.
@@ -66,6 +67,11 @@ void write_console(const std::vector<std::string>& out) {
     std::cout.flush();
 }
 
+// The log can be written: it is named and is none of the run's inputs.
+bool log_writable(const diag_log& log) {
+    return !log.file.empty() && !(log.is_input && log.is_input(log.file));
+}
+
 bool held_is_current(const diag_log& log) {
     return log.held.is_open() && log.held_path == log.file;
 }
@@ -77,6 +83,7 @@ void write_log(diag_log& log, const std::vector<std::string>& out) {
         log.deferred_lines.insert(log.deferred_lines.end(), out.begin(), out.end());
         return;
     }
+    if (!log_writable(log)) return;
     if (held_is_current(log)) {
         for (const auto& line : out) log.held << line << '\n';
         log.held.flush();
@@ -96,7 +103,7 @@ void write_deferred(diag_log& log) {
     log.deferring = false;
     std::vector<std::string> lines;
     lines.swap(log.deferred_lines);
-    if (log.restart_deferred) {
+    if (log.restart_deferred && log_writable(log)) {
         log.restart_deferred = false;
         std::ofstream f(log.file, std::ios::out | std::ios::trunc);
         if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
@@ -120,13 +127,26 @@ std::vector<std::string> trimmed(const std::vector<std::string>& lines) {
     return out;
 }
 
+// A warning or error echoes what it found (a line of a file, a word of it):
+// a line longer than any message needs (a line of a file without line ends,
+// a comment of a megabyte) shows its beginning and its length.
+constexpr std::size_t longest_message_line = 1024;
+constexpr std::size_t shown_of_long_line = 256;
+
+std::string fitted(std::string line) {
+    if (line.size() <= longest_message_line) return line;
+    const std::string length = std::to_string(line.size());
+    line.resize(shown_of_long_line);
+    return line + " ... (" + length + " characters in all)";
+}
+
 // "WARNING: " / "ERROR: " + the first line, then the other lines unchanged.
 std::vector<std::string> titled(const char* title, const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     out.reserve(lines.size() + 2);
     out.emplace_back();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        out.push_back(trim_right(i == 0 ? title + lines[i] : lines[i]));
+        out.push_back(fitted(trim_right(i == 0 ? title + lines[i] : lines[i])));
     }
     return out;
 }
@@ -135,12 +155,12 @@ std::vector<std::string> titled(const char* title, const std::vector<std::string
 // that ends in a colon (a list follows) the list's first entry too, blanks
 // closed up, and " ..." when more entries follow.
 std::string warning_title(const std::vector<std::string>& lines) {
-    std::string title = lines.empty() ? std::string() : trim_right(lines[0]);
+    std::string title = lines.empty() ? std::string() : fitted(trim_right(lines[0]));
     if (lines.size() > 1 && !title.empty() && title.back() == ':') {
         std::string next;
         for (const char c : lines[1])
             if (c != ' ' || (!next.empty() && next.back() != ' ')) next += c;
-        next = trim_right(next);
+        next = fitted(trim_right(next));
         if (!next.empty()) title += ' ' + next;
         for (std::size_t k = 2; k < lines.size(); ++k)
             if (!trim_right(lines[k]).empty()) {
@@ -230,6 +250,7 @@ void diag_restart_file() {
         log.restart_deferred = true;
         return;
     }
+    if (!log_writable(log)) return;
     std::ofstream f(log.file, std::ios::out | std::ios::trunc);
     if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
     f.close();
@@ -291,10 +312,16 @@ void diag_print_lines(const std::vector<std::string>& lines) {
     write_both(trimmed(lines));
 }
 
+void diag_set_log_guard(bool (*is_input)(const std::string&)) {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    log.is_input = is_input;
+}
+
 void diag_hold_file() {
     auto& log = log_state();
     std::lock_guard lock(log.mutex);
-    if (held_is_current(log)) return;
+    if (held_is_current(log) || !log_writable(log)) return;
     if (log.held.is_open()) log.held.close();
     log.held.clear();
     log.held.open(log.file, std::ios::out | std::ios::app);

@@ -44,7 +44,11 @@ template <class... L>
 // The diagnostic log. diag_set_file names the file later messages go to
 // (the banner sets the default; the DIAGNOSTIC_FILE card may change it).
 // diag_restart_file empties it (the banner starts each run's log afresh).
+// An empty name writes to the console only.
 void diag_set_file(const std::string& path);
+// Names the test that keeps the log out of the run's inputs: a log for
+// which it holds is never opened (its lines go to the console only).
+void diag_set_log_guard(bool (*is_input)(const std::string&));
 const std::string& diag_file();
 void diag_restart_file();
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,25 @@ bool node_on_mesh_edge(const grid_geom& g, int a) {
 // outside each of its edges: its nodes and edges must lie on the edge of the
 // mesh. Needs the node-to-element lists.
 void check_nodestrings_on_edge(const grid_geom& g, const std::vector<node_str>& nodestr) {
+    // An edge gets one ghost cell: two strings over it (or one string that
+    // runs over it twice) would give it two.
+    std::map<std::pair<int, int>, std::size_t> edge_string;
+    for (std::size_t s = 0; s < nodestr.size(); ++s) {
+        const node_str& ns = nodestr[s];
+        for (int l = 1; l <= ns.nseg; ++l) {
+            const int a = ns.nodes(l), b = ns.nodes(l + 1);
+            const auto [it, fresh] = edge_string.try_emplace({std::min(a, b), std::max(a, b)}, s + 1);
+            if (fresh) continue;
+            diag_error(it->second == s + 1 ? "A node string runs over one edge twice"
+                                           : "Two node strings run over one edge",
+                       "  Nodes: " + std::to_string(a) + " " + std::to_string(b),
+                       "  Mesh file: " + grid_source_file(g) + ", node string" +
+                           (it->second == s + 1
+                                ? " " + std::to_string(s + 1)
+                                : "s " + std::to_string(it->second) + " and " + std::to_string(s + 1)),
+                       "  Each edge of the open boundary belongs to one node string, once");
+        }
+    }
     for (std::size_t s = 0; s < nodestr.size(); ++s) {
         const node_str& ns = nodestr[s];
         const std::string where =
@@ -203,13 +223,17 @@ void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& f
             }
             if (id < 1 || id > g.ncells) {
                 diag_error("Element id out of range in 2dm file: " + file, where(in),
-                           "  Element id: " + std::to_string(id), "  Elements: " + std::to_string(g.ncells));
+                           "  Element id: " + std::to_string(id),
+                           "  Elements: " + std::to_string(g.ncells) + ", numbered 1 to " +
+                               std::to_string(g.ncells) + " without gaps");
             }
             for (int k = 0; k < m; ++k) {
                 const long long node = nd[static_cast<std::size_t>(k)];
                 if (node < 1 || node > g.nnodes) {
                     diag_error("Node id out of range in 2dm file: " + file, where(in),
-                               "  Node id: " + std::to_string(node), "  Nodes: " + std::to_string(g.nnodes));
+                               "  Node id: " + std::to_string(node),
+                               "  Nodes: " + std::to_string(g.nnodes) + ", numbered 1 to " +
+                                   std::to_string(g.nnodes) + " without gaps");
                 }
                 for (int j = 0; j < k; ++j) {
                     if (nd[static_cast<std::size_t>(j)] == node) {
@@ -244,7 +268,9 @@ void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& f
             ++count;
             if (id < 1 || id > g.nnodes) {
                 diag_error("Node id out of range in 2dm file: " + file, where(in),
-                           "  Node id: " + std::to_string(id), "  Nodes: " + std::to_string(g.nnodes));
+                           "  Node id: " + std::to_string(id),
+                           "  Nodes: " + std::to_string(g.nnodes) + ", numbered 1 to " +
+                               std::to_string(g.nnodes) + " without gaps");
             }
             const int n = static_cast<int>(id);
             if (node_seen(n)) {
@@ -406,7 +432,8 @@ void read_grid_2dm(grid_geom& g, std::vector<node_str>& nodestr, const mesh_list
             if (s.ids[l] > g.nnodes) {
                 diag_error("Node id out of range in 2dm file: " + file,
                            "  Line " + std::to_string(s.lines[l]), "  Node id: " + std::to_string(s.ids[l]),
-                           "  Nodes: " + std::to_string(g.nnodes));
+                           "  Nodes: " + std::to_string(g.nnodes) + ", numbered 1 to " +
+                               std::to_string(g.nnodes) + " without gaps");
             }
         }
         node_str ns;

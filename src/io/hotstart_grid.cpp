@@ -153,7 +153,18 @@ void check_hotstart_grid(const std::string& file, const std::string& shown, cons
     read_kolf_prop_array(file, path, "Cell_Y", ny, y, shown);
     read_kolf_prop_array(file, path, "Cell_Bed", nb, bed, shown);
     const std::string title = "Hot start file was written on another grid: " + shown;
-    if (nx != g.ncells || ny != g.ncells || nb != g.ncells)
+    // A property whose count differs from the others is a damaged file,
+    // not another grid: the message names it.
+    if (nx != ny || nx != nb) {
+        const auto count = [](const char* name, int n) {
+            return std::string(name) + " " + std::to_string(n);
+        };
+        diag_error("Hot start file holds grid properties of different lengths: " + shown,
+                   "  Values in " + path + ": " + count("Cell_X", nx) + ", " + count("Cell_Y", ny) + ", " +
+                       count("Cell_Bed", nb),
+                   "  Active cells in the grid: " + std::to_string(g.ncells));
+    }
+    if (nx != g.ncells)
         diag_error(title, "  Active cells in the file: " + std::to_string(nx),
                    "  Active cells in the grid: " + std::to_string(g.ncells));
     for (int i = 1; i <= g.ncells; ++i) {

@@ -148,12 +148,26 @@ void hotstart_check_output_name(const hotstart_ctl& hs, std::string_view card_fi
                                 std::string_view grid_file) {
     if (!hs.hs_on) return;
     const std::string out(text_trimmed(hs.hs_file));
-    const bool clash = same_file(out, card_file) || same_file(out, grid_file) ||
-                       (!hs.cold_start && same_file(out, text_trimmed(hs.ic_file)));
-    if (clash)
-        diag_error("Invalid hot start file: " + out,
-                   "  The hot start file must not be the card, grid or initial condition file");
-    // Nor any other file the run reads (a boundary curve, a dataset file).
+    const auto refuse = [&out](const std::string& why) {
+        diag_error("Invalid hot start file: " + out, why, "  Name another file on the HOT_START_FILE card");
+    };
+    const std::pair<std::string_view, std::string_view> inputs[] = {
+        {"card file", card_file},
+        {"grid file", grid_file},
+        {"initial condition file", hs.cold_start ? std::string_view() : text_trimmed(hs.ic_file)}};
+    for (const auto& [what, name] : inputs)
+        if (same_file(out, name))
+            refuse("  It is the " + std::string(what) + " of the run: " + std::string(name));
+    // The file is written first when the run is well under way: a folder
+    // that is not there would end it then.
+    const fs::path folder = fs::path(out).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        refuse(fs::exists(folder, ec) ? "  Its folder is no folder: " + folder.string()
+                                      : "  Its folder does not exist: " + folder.string());
+    if (fs::is_directory(out, ec)) refuse("  It is a folder");
+    // Nor any other file the run reads (a boundary curve, a dataset file)
+    // or writes.
     input_guard_check_output(out, "hot start file of the HOT_START_FILE card");
 }
 

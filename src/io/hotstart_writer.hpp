@@ -73,7 +73,9 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
 void hotstart_check_times(const hotstart_ctl& hs, float end_hrs);
 
 // Refuses (fatal) a hot-start file name that is one of the run's input
-// files (card file, grid file, initial-condition file).
+// files (card file, grid file, initial-condition file: the message names
+// which), lies in a folder that is not there, is a folder, or is another
+// output of the run.
 void hotstart_check_output_name(const hotstart_ctl& hs, std::string_view card_file,
                                 std::string_view grid_file);
 

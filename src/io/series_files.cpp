@@ -42,6 +42,17 @@ bool leap_year(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
+// Why a header could not be read: the file is empty, it ends before the
+// header's values, or a value is no value of its kind (the reader names it
+// and its line).
+std::string header_problem(const free_reader& r, const line_reader& in, int values) {
+    if (in.line_number() == 0) return "  The file is empty";
+    if (r.status() == read_status::end_of_file && r.values_read() == 0)
+        return "  The file ends before its header";
+    return "  " + r.describe() + " (" + std::to_string(r.values_read()) + " of the " +
+           std::to_string(values) + " header values read)";
+}
+
 }  // namespace
 
 bool tsd_reference_day(std::string_view date, double& day) {
@@ -68,9 +79,17 @@ void read_xys_file(std::string_view file_in, int& n, vec1<float>& x, vec1<float>
         int id = 0;
         int count = 0;
         {
+            double value_probe = 0.0;
             free_reader r(in);
+            const std::string format =
+                "  The header is XYS id count \"name\", then count lines of time and value";
             if (r.read(tag, id, count) != read_status::ok)
-                diag_error("Problem reading header of XYS file: ", file);
+                diag_error("Problem reading header of XYS file: ", file, header_problem(r, in, 3), format);
+            // A file that begins with its points has no header: its first
+            // time would be taken for the header's word.
+            if (free_reader t(tag); t.read(value_probe) == read_status::ok)
+                diag_error("Problem reading header of XYS file: ", file,
+                           "  The file begins with the number " + tag + ", not with the header", format);
         }
         const long header_line = in.line_number();
         const auto data_error = [&](const std::string& why, const std::string& more = {}) {
@@ -126,10 +145,11 @@ void read_xys_file(std::string_view file_in, int& n, vec1<float>& x, vec1<float>
         // has no value the series can take between them.
         for (std::size_t i = 1; i < px.size(); ++i)
             if (!(px[i] > px[i - 1]))
-                data_error("  Line " + std::to_string(pline[i]) + ": the time " + number_text(px[i]) +
-                               (px[i] == px[i - 1] ? " is given twice" : " comes before the time before it, ") +
-                               (px[i] == px[i - 1] ? std::string() : number_text(px[i - 1])),
-                           "  The times of a curve must increase from line to line");
+                data_error(
+                    "  Line " + std::to_string(pline[i]) + ": the time " + number_text(px[i]) +
+                        (px[i] == px[i - 1] ? " is given twice" : " comes before the time before it, ") +
+                        (px[i] == px[i - 1] ? std::string() : number_text(px[i - 1])),
+                    "  The times of a curve must increase from line to line");
         n = count;
         x.assign(px.size(), 0.0f);
         y.assign(py.size(), 0.0f);
@@ -160,7 +180,9 @@ void read_tsd_file(std::string_view file_in, std::string& name, std::string& sec
         {
             free_reader r(in);
             if (r.read(hname, htext, ncol, count, date) != read_status::ok)
-                diag_error("Problem reading header in TSD file: ", file);
+                diag_error("Problem reading header in TSD file: ", file, header_problem(r, in, 5),
+                           "  The header holds a name, a title, the columns, the rows and the date "
+                           "\"mm/dd/yyyy hh:mm:ss\"");
         }
         const long rows_after = in.line_number();  // the rows begin on the next line
 

@@ -10,6 +10,7 @@
 #include "control/debug_cards.hpp"
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/input_guard.hpp"
 #include "control/log_defer.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
@@ -95,7 +96,6 @@ void read_cards(model& m) {
     console_line("Reading QEL-Flow Card File: " + std::string(text_trimmed(parts.base)) + "." +
                  std::string(text_trimmed(ext)));
     card_loop(m.run.card_file, flow_card_chain(), m);
-    diag_write_deferred_log();
     sed_cards_end(m.sed, m.ctrl);
     hydro_check_run_time(m.ctrl, m.run.card_file);
 }
@@ -370,6 +370,11 @@ void flow_setup(model& m) {
     hotstart_check_times(m.hotstart, m.ctrl.time_end / 3600.0f);
     read_grid(m);
     init_modules(m);
+    // Every input of the run is known now (the wave model's were read from
+    // its simulation file at the start): the log is written from here on,
+    // after it has been checked against them.
+    input_guard_log_final();
+    diag_write_deferred_log();
     print_summaries(m);
     // a run from its own hot start writes on behind the nested boundaries'
     // earlier records (their series start with the boundary values at the

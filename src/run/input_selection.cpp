@@ -243,10 +243,19 @@ private:
         } else {
             // A folder or pipe of that name is there, but is no input file.
             const std::string kind = not_regular_kind(name);
-            fail({kind.empty() ? "ERROR: File not found: " + name
-                               : "ERROR: The input file is not a regular file: " + name,
-                  kind.empty() ? "Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"
-                               : "It is " + kind});
+            if (!kind.empty())
+                fail({"ERROR: The input file is not a regular file: " + name, "It is " + kind});
+            // A file that is there is named for its extension, not as missing.
+            std::error_code ec;
+            if (std::filesystem::exists(name, ec))
+                fail(
+                    {"ERROR: The input file is neither a QEL-Flow Card File nor a QEL-Wave Sim File: " + name,
+                     p.extension.empty() ? "Its name has no extension"
+                                         : "Its extension is \"" + p.extension + "\"",
+                     "Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim), the extension "
+                     "in lower case"});
+            fail({"ERROR: File not found: " + name,
+                  "Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"});
         }
     }
 

@@ -21,6 +21,7 @@
 #include "run/model.hpp"
 #include "run/wave_model_stub.hpp"
 #include "steering/steering.hpp"
+#include "wave/sim_files.hpp"
 
 namespace qel {
 
@@ -87,12 +88,22 @@ int main_program(int argc, char** argv) {
         const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
         console_io con{std::cin, std::cout, ::isatty(STDIN_FILENO) != 0};
         select_input_files(*m, args, con);
-        // A flow run's log may be named by its cards: nothing is written to
-        // a file until the card loop has read them.
-        if (rc.run_mode != 1) diag_defer_log();
+        // Nothing is written to a file until every input of the run is
+        // known: a flow run's log may be named by its cards, and the names of
+        // the wave model's files (inputs and outputs) are read from its
+        // simulation file first.
+        diag_defer_log();
         print_banner(rc);
+        input_guard_log_hint(rc.run_mode == 1
+                                 ? "A wave-only run writes its log QEL_DIAG.txt beside its simulation file: "
+                                   "give that input another name"
+                                 : "Name another log on the DIAGNOSTIC_FILE card, or give that input another "
+                                   "name");
+        sim_guard_early(rc);
 
         if (rc.run_mode == 1) {
+            input_guard_log_final();
+            diag_write_deferred_log();
             run_wave_only(*m);
         } else {
             flow_run(*m);

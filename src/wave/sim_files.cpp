@@ -77,11 +77,17 @@ const keyword_field sim_outputs[] = {
 // be one of them (nor the simulation file itself).
 void guard_sim_files(const std::string& sim_name, const sim_files& files) {
     input_guard_add(sim_name, "wave simulation file");
+    // The working folder's files that take the place of options or of the
+    // structure file when they are there.
+    input_guard_add("std.dat", "wave option override file std.dat of the working folder");
+    input_guard_add("struct.dat", "wave structure file struct.dat of the working folder");
     for (const auto& in : sim_inputs)
         input_guard_add(files.*in.field, "wave " + std::string(in.word) + " input of " + sim_name);
+    // The outputs of one keyword share their file from one simulation file
+    // to the next (the wave runs of a steered run).
     for (const auto& out : sim_outputs)
-        input_guard_check_output(files.*out.field,
-                                 "wave " + std::string(out.word) + " output of " + sim_name);
+        input_guard_check_output(files.*out.field, "wave " + std::string(out.word) + " output of " + sim_name,
+                                 std::vector<std::string>{}, "wave " + std::string(out.word) + " output");
 }
 
 bool header_accepted(std::string_view word) {
@@ -129,7 +135,7 @@ struct kolf_source {
 // model-data output is named after: that of the last KOLF line, or, without
 // one, that of the last line whose keyword was recognised; nothing when no
 // keyword was recognised. Blank lines are passed over.
-std::optional<kolf_source> read_keyword_lines(line_reader& in, sim_files& files) {
+std::optional<kolf_source> read_keyword_lines(line_reader& in, sim_files& files, bool report) {
     std::optional<kolf_source> last, kolf;
     // The line and name each field was given on, to name a field given twice.
     std::vector<std::pair<const keyword_field*, std::pair<long, std::string>>> given;
@@ -163,7 +169,7 @@ std::optional<kolf_source> read_keyword_lines(line_reader& in, sim_files& files)
                 break;
             }
         }
-        if (!known) unknown_keyword(in);
+        if (!known && report) unknown_keyword(in);
     }
     return kolf ? kolf : last;
 }
@@ -209,13 +215,20 @@ std::string sim_read_inpath(const run_control& rc, sim_files& files, wave_grid& 
     return name;
 }
 
-void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
+namespace {
+
+// sim_read's reading; without `report` no message is given and false is
+// returned where sim_read would end the run.
+bool sim_parse(const std::string& sim_name, sim_files& files, wave_grid& grid, bool report) {
     files = sim_files{};
-    if (sim_name.starts_with("none")) return;
+    if (sim_name.starts_with("none")) return true;
 
     try {
         line_reader in(sim_name);
-        if (!in.next()) diag_error("The simulation file is empty: " + sim_name);
+        if (!in.next()) {
+            if (!report) return false;
+            diag_error("The simulation file is empty: " + sim_name);
+        }
         const std::string line1 = in.line();
         const std::string_view word =
             std::string_view(line1).substr(0, std::min<std::size_t>(10, line1.size()));
@@ -224,6 +237,7 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
         // The header word decides how the file is read: one the model does
         // not take would leave every keyword line unread.
         if (!header_accepted(word)) {
+            if (!report) return false;
             const std::string_view w = text_trimmed(strip_left(word));
             diag_error(
                 "Simulation file " + sim_name + ", line 1: " +
@@ -239,38 +253,42 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
         // not a short header.
         if (r.status() == read_status::bad_data ||
             (r.values_read() >= 3 &&
-             !(std::isfinite(grid.x0) && std::isfinite(grid.y0) && std::isfinite(grid.azimuth))))
+             !(std::isfinite(grid.x0) && std::isfinite(grid.y0) && std::isfinite(grid.azimuth)))) {
+            if (!report) return false;
             diag_error("Could not read the grid origin and azimuth of simulation file: " + sim_name,
                        "  Line 1: " + std::string(text_trimmed(line1)));
+        }
         if (r.values_read() < 3) {
             // The keyword lines are then not read: every file keeps its
             // default name, in the working folder.
             bool keyword_lines = false;
             while (!keyword_lines && in.next())
                 keyword_lines = in.line().find_first_not_of(" \t\r") != std::string::npos;
-            if (keyword_lines)
+            if (keyword_lines && report)
                 diag_warning("Simulation file " + sim_name + ", line 1: found " +
                                  std::to_string(r.values_read()) +
                                  " of the numbers x0 y0 azimuth in columns 11 to 90",
                              "  Line 1: " + std::string(text_trimmed(line1)),
                              "  Its keyword lines are not read: every file takes its default name "
                              "(options.std, dep.in, spec.in, ...) in the working folder");
-            return;
+            return true;
         }
 
         // The azimuth turns the grid about its origin: one turn either way
         // covers every grid; beyond it the value is no angle a file means.
-        if (!(std::fabs(grid.azimuth) <= 360.0f))
+        if (!(std::fabs(grid.azimuth) <= 360.0f)) {
+            if (!report) return false;
             diag_error("Simulation file " + sim_name + ", line 1: the azimuth " + free_number(grid.azimuth) +
                            " is outside -360.0 to 360.0 degrees",
                        "  Line 1: " + std::string(text_trimmed(line1)),
                        "  The azimuth turns the grid about its origin (x0, y0), -360 to 360 degrees");
+        }
         // sin and cos of the azimuth, in single precision as the grid holds it.
         const float rad = grid.azimuth * deg2rad_f;
         grid.azimuth_sin = std::sin(rad);
         grid.azimuth_cos = std::cos(rad);
 
-        const std::optional<kolf_source> last = read_keyword_lines(in, files);
+        const std::optional<kolf_source> last = read_keyword_lines(in, files, report);
 
         // Every name is taken from the folder of the simulation file.
         const std::string folder = std::string(std::string_view(sim_name).substr(0, folder_end(sim_name)));
@@ -298,9 +316,26 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
             files.kolf_file = folder + split_path(sim_name).base + "_out.h5";
         }
     } catch (const io_error& e) {
+        if (!report) return false;
         diag_error("Could not read the simulation file " + sim_name, std::string(e.detail()));
     }
+    return true;
+}
+
+}  // namespace
+
+void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
+    sim_parse(sim_name, files, grid, true);
     guard_sim_files(sim_name, files);
+}
+
+void sim_guard_early(const run_control& rc) {
+    if ((rc.run_mode != 1 && rc.run_mode != 3) || text_trimmed(rc.sim_file).empty()) return;
+    const std::string name = std::string(text_trimmed(rc.wave_path)) + std::string(text_trimmed(rc.sim_file));
+    if (!not_regular_kind(name).empty() || !sim_file_exists(name)) return;
+    sim_files files;
+    wave_grid grid;
+    if (sim_parse(name, files, grid, false)) guard_sim_files(name, files);
 }
 
 }  // namespace qel

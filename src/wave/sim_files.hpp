@@ -64,6 +64,12 @@ std::string sim_read_inpath(const run_control& rc, sim_files& files, wave_grid& 
 // (the keyword lines are then not read), give a warning.
 void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid);
 
+// The inputs and outputs of the run's simulation file (wave-only and
+// coupled runs) join the run's inputs and outputs before anything is
+// written, read as sim_read reads them but without a message: a file that
+// cannot be read so is left to sim_read to report.
+void sim_guard_early(const run_control& rc);
+
 // Small name helpers of the simulation file's names.
 bool sim_file_exists(const std::string& name);
 // The name up to and including its last '\' (empty when there is none).

@@ -215,12 +215,12 @@ TEST(BidRead, InputCellsBecomeActiveCells) {
     vec1<int> cells, faces;
     bid_read(g, {}, d.write("w.bid", "1\n3\n5 9 13\n"), "", bnd_cellstring, id, n, cells, faces);
     EXPECT_EQ(pairs_of(n, cells, faces), (pairs{{1, side_west}, {5, side_west}, {9, side_west}}));
-    // An input cell that is not active is named.
-    EXPECT_EQ(fatal_text([&] {
-                  bid_read(g, {}, d.write("x.bid", "1\n2\n1 5\n"), "", bnd_cellstring, id, n, cells, faces);
-              }),
-              "ERROR: Problem mapping cell from full grid to active\n  Cell: 1\n"
-              "  Check all cell references including cell strings and structures.");
+    // An input cell that is not active is named, with its file, string and line.
+    const std::string x = d.write("x.bid", "1\n2\n5\n1\n");
+    EXPECT_EQ(fatal_text([&] { bid_read(g, {}, x, "", bnd_cellstring, id, n, cells, faces); }),
+              "ERROR: A boundary cell string names an inactive cell: 1\n  Boundary ID file: " + x +
+                  ", string 1\n  Line 4, place 2 in the string\n"
+                  "  Cell ids count the cells of the grid file from 1 to 20; the cell must be active");
 }
 
 TEST(BidRead, NodeStringFromTheMeshOrAnAsciiFile) {

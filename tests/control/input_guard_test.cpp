@@ -100,6 +100,34 @@ TEST_F(InputGuard, LogNamedAfterAnInputOrAnInputNamedAfterTheLogEndsTheRunAndLea
     input_guard_check_output(path("out.h5"), "output file");
 }
 
+TEST_F(InputGuard, OutputsOfTwoKindsOnOneFileAreRefusedWhetherOrNotTheFileIsThere) {
+    // The output groups of one model-data file share it.
+    input_guard_check_output(path("c_sol.h5"), "output file");
+    input_guard_check_output(path("sub/../c_sol.h5"), "output file");
+    // Another kind of output on it, spelled otherwise, before the file is there.
+    EXPECT_EQ(fatal_of([&] { input_guard_check_output(path("sub/../c_sol.h5"), "hot start file"); }),
+              "ERROR: The hot start file would overwrite another output of the run: " +
+                  path("sub/../c_sol.h5") + "\n  It is also the output file: " + path("c_sol.h5"));
+    EXPECT_FALSE(fs::exists(dir_ / "c_sol.h5"));
+    input_guard_check_output(path("hs.h5"), "hot start file");
+}
+
+TEST_F(InputGuard, DefaultLogThatIsAnInputIsNeverOpenedAndTheErrorGoesToTheConsole) {
+    put("QEL_DIAG.txt", "depths\n");
+    input_guard_log_hint("Give that input another name");
+    // Before the log is the run's for good, an input of its name is taken
+    // without a word: nothing has been written to it.
+    input_guard_add(path("QEL_DIAG.txt"), "wave DEP input");
+    diag_message("a line for the log");  // an input: kept from it
+    EXPECT_EQ(fatal_of([] { input_guard_log_final(); }),
+              "ERROR: The diagnostic file is an input of the run: " + path("QEL_DIAG.txt") +
+                  "\n  It is also the wave DEP input: " + path("QEL_DIAG.txt") +
+                  "\n  Give that input another name");
+    EXPECT_EQ(read_all(dir_ / "QEL_DIAG.txt"), "depths\n");
+    EXPECT_EQ(diag_file(), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // sub and the input
+}
+
 TEST_F(InputGuard, TextFileProblemsAndNonRegularFilesAreNamed) {
     put("empty.txt", "");
     put("blank.txt", "  \n\t\n");

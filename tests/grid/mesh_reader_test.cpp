@@ -205,16 +205,19 @@ TEST_F(MeshReader, BadInputEndsTheRunNamingFileAndLine) {
     const std::vector<bad> cases = {
         {"element id past the elements", "E3T 1 1 2 3\nE3T 3 1 3 4\n" + nodes,
          "ERROR: Element id out of range in 2dm file: @\n  Line 2: E3T 3 1 3 4\n  Element id: 3\n  Elements: "
-         "2"},
+         "2, numbered 1 to 2 without gaps"},
         {"element id zero", "E3T 0 1 2 3\n" + nodes,
          "ERROR: Element id out of range in 2dm file: @\n  Line 1: E3T 0 1 2 3\n  Element id: 0\n  Elements: "
-         "1"},
+         "1, numbered 1 to 1 without gaps"},
         {"element node past the nodes", "E3T 1 1 2 5\n" + nodes,
-         "ERROR: Node id out of range in 2dm file: @\n  Line 1: E3T 1 1 2 5\n  Node id: 5\n  Nodes: 4"},
+         "ERROR: Node id out of range in 2dm file: @\n  Line 1: E3T 1 1 2 5\n  Node id: 5\n  Nodes: 4, "
+         "numbered 1 to 4 without gaps"},
         {"negative element node", "E4Q 1 1 2 -3 4\n" + nodes,
-         "ERROR: Node id out of range in 2dm file: @\n  Line 1: E4Q 1 1 2 -3 4\n  Node id: -3\n  Nodes: 4"},
+         "ERROR: Node id out of range in 2dm file: @\n  Line 1: E4Q 1 1 2 -3 4\n  Node id: -3\n  Nodes: 4, "
+         "numbered 1 to 4 without gaps"},
         {"node id past the nodes", "E3T 1 1 2 3\nND 1 0 0 1\nND 2 1 0 1\nND 9 1 1 1\n",
-         "ERROR: Node id out of range in 2dm file: @\n  Line 4: ND 9 1 1 1\n  Node id: 9\n  Nodes: 3"},
+         "ERROR: Node id out of range in 2dm file: @\n  Line 4: ND 9 1 1 1\n  Node id: 9\n  Nodes: 3, "
+         "numbered 1 to 3 without gaps"},
         {"element given twice", "E3T 1 1 2 3\nE3T 1 1 3 4\n" + nodes,
          "ERROR: Element id given twice in 2dm file: @\n  Line 2: E3T 1 1 3 4\n  Element id: 1"},
         {"node given twice", "E3T 1 1 2 3\nND 1 0 0 1\nND 2 1 0 1\nND 2 1 1 1\n",
@@ -233,7 +236,8 @@ TEST_F(MeshReader, BadInputEndsTheRunNamingFileAndLine) {
          "a "
          "real number"},
         {"node string id past the nodes", "E3T 1 1 2 3\nE3T 2 1 3 4\n" + nodes + "NS 1\nNS 2 -7\n",
-         "ERROR: Node id out of range in 2dm file: @\n  Line 8\n  Node id: 7\n  Nodes: 4"},
+         "ERROR: Node id out of range in 2dm file: @\n  Line 8\n  Node id: 7\n  Nodes: 4, numbered 1 to 4 "
+         "without gaps"},
         {"node string id zero", "E3T 1 1 2 3\n" + nodes + "NS 1 0 -2\n",
          "ERROR: Node id out of range in 2dm file: @\n  Line 6: NS 1 0 -2\n  Node id: 0"},
         {"node string not ended", "E3T 1 1 2 3\nNS 1 2\n" + nodes,

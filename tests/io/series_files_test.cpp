@@ -53,31 +53,39 @@ TEST_P(XysFailure, EndsTheRunNamingTheFile) {
     const auto f = d.write("bad.xys", GetParam().text);
     int n = 0;
     vec1<float> x, y;
+    // "@" in the lines after it stands for the file's name
+    std::string more = GetParam().more;
+    if (const auto at = more.find('@'); at != std::string::npos) more.replace(at, 1, f);
     EXPECT_EQ(fatal_text([&] { read_xys_file(f, n, x, y); }),
-              std::string(GetParam().first_line) + "\n" + f + GetParam().more);
+              std::string(GetParam().first_line) + "\n" + f + more);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XysFailure,
-    ::testing::Values(xys_failure{"XYS 1 0", "ERROR: Problem reading data in XYS file:"},  // no line after
-                      xys_failure{
-                          "XYS 1 3\n0 1 2 2\n4\n", "ERROR: Problem reading data in XYS file:",
-                          "\n  Line 3 holds 1 value, not whole x y pairs: 4\n"
-                          "  A comma separates two values: decimals are written with a point"},  // 5 of 6
-                      xys_failure{"XYS 1 2\n0 1 x 2\n", "ERROR: Problem reading data in XYS file:",
-                                  "\n  could not read \"x\" as a real number on line 2"},
-                      // a count far beyond what the file holds is a short file, not a huge allocation
-                      xys_failure{"XYS 1 2000000000\n0 1\n", "ERROR: Problem reading data in XYS file:",
-                                  "\n  The header (line 1) counts 2000000000 points; the file holds 1"},
-                      // a series in time: no time twice, none going back
-                      xys_failure{"XYS 1 3\n0 1\n3600 2\n3600 3\n", "ERROR: Problem reading data in XYS file:",
-                                  "\n  Line 4: the time 3600 is given twice\n"
-                                  "  The times of a curve must increase from line to line"},
-                      xys_failure{"XYS 1 3\n0 1 7200 2\n3600 3\n", "ERROR: Problem reading data in XYS file:",
-                                  "\n  Line 3: the time 3600 comes before the time before it, 7200\n"
-                                  "  The times of a curve must increase from line to line"},
-                      xys_failure{"XYS one 3\n0 1 2 2 4 3\n", "ERROR: Problem reading header of XYS file:"},
-                      xys_failure{"", "ERROR: Problem reading header of XYS file:"}));
+    ::testing::Values(
+        xys_failure{"XYS 1 0", "ERROR: Problem reading data in XYS file:"},  // no line after
+        xys_failure{"XYS 1 3\n0 1 2 2\n4\n", "ERROR: Problem reading data in XYS file:",
+                    "\n  Line 3 holds 1 value, not whole x y pairs: 4\n"
+                    "  A comma separates two values: decimals are written with a point"},  // 5 of 6
+        xys_failure{"XYS 1 2\n0 1 x 2\n", "ERROR: Problem reading data in XYS file:",
+                    "\n  could not read \"x\" as a real number on line 2"},
+        // a count far beyond what the file holds is a short file, not a huge allocation
+        xys_failure{"XYS 1 2000000000\n0 1\n", "ERROR: Problem reading data in XYS file:",
+                    "\n  The header (line 1) counts 2000000000 points; the file holds 1"},
+        // a series in time: no time twice, none going back
+        xys_failure{"XYS 1 3\n0 1\n3600 2\n3600 3\n", "ERROR: Problem reading data in XYS file:",
+                    "\n  Line 4: the time 3600 is given twice\n"
+                    "  The times of a curve must increase from line to line"},
+        xys_failure{"XYS 1 3\n0 1 7200 2\n3600 3\n", "ERROR: Problem reading data in XYS file:",
+                    "\n  Line 3: the time 3600 comes before the time before it, 7200\n"
+                    "  The times of a curve must increase from line to line"},
+        xys_failure{
+            "XYS one 3\n0 1 2 2 4 3\n", "ERROR: Problem reading header of XYS file:",
+            "\n  could not read \"one\" as an integer on line 1 of @ (1 of the 3 header "
+            "values read)\n  The header is XYS id count \"name\", then count lines of time and value"},
+        xys_failure{"", "ERROR: Problem reading header of XYS file:",
+                    "\n  The file is empty\n  The header is XYS id count \"name\", then count lines of "
+                    "time and value"}));
 
 TEST(SeriesFiles, MissingFileIsNamedOnOneLine) {
     temp_dir d;
@@ -191,6 +199,9 @@ TEST(TsdFile, ReferenceDateFields) {
     }
 }
 
+const std::string tsd_format =
+    "  The header holds a name, a title, the columns, the rows and the date \"mm/dd/yyyy hh:mm:ss\"";
+
 struct tsd_failure {
     const char* text;
     std::vector<std::string> lines;  // after the first line, the file name follows
@@ -202,7 +213,12 @@ TEST_P(TsdFailure, EndsTheRunNamingTheFileAndLine) {
     temp_dir d;
     const auto f = d.write("bad.tsd", GetParam().text);
     std::string expect = "ERROR: " + GetParam().lines[0] + "\n" + f;
-    for (std::size_t i = 1; i < GetParam().lines.size(); ++i) expect += "\n" + GetParam().lines[i];
+    for (std::size_t i = 1; i < GetParam().lines.size(); ++i) {
+        // "@" stands for the file's name
+        std::string line = GetParam().lines[i];
+        if (const auto at = line.find('@'); at != std::string::npos) line.replace(at, 1, f);
+        expect += "\n" + line;
+    }
     EXPECT_EQ(fatal_text([&] { read_tsd(f); }), expect);
 }
 
@@ -211,8 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         tsd_failure{"", {"Problem reading file:"}},
         tsd_failure{"TIME_SERIES\n\"a\" \"b\" two 3 \"01/01/2000 00:00:00\"\n",
-                    {"Problem reading header in TSD file:"}},
-        tsd_failure{"TIME_SERIES\n", {"Problem reading header in TSD file:"}},
+                    {"Problem reading header in TSD file:",
+                     "  could not read \"two\" as an integer on line 2 of @ (2 of the 5 header values read)",
+                     tsd_format}},
+        tsd_failure{"TIME_SERIES\n",
+                    {"Problem reading header in TSD file:", "  The file ends before its header", tsd_format}},
         tsd_failure{"\"a\" \"b\" 1 3 \"01/01/2000 00:00:00\"\n0\n1\n2\n",
                     {"Invalid Number of Colums in TSD File:", "  Must be equal or greater than 2"}},
         // the third row is missing: line 5 with the first line, 4 without

@@ -58,17 +58,7 @@ protected:
     Hardening() : program_fixture("qel_hard_") {}
 
     // Every regular file of the folder with its content.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream f(e.path(), std::ios::binary);
-            std::ostringstream s;
-            s << f.rdbuf();
-            files[e.path().filename().string()] = s.str();
-        }
-        return files;
-    }
+    std::map<std::string, std::string> snapshot() const { return files_in(dir_, false); }
 };
 
 }  // namespace qel::runtest::hardening

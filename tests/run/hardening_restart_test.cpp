@@ -63,13 +63,14 @@ void set_entry(const fs::path& file, const std::string& name, std::size_t index,
     H5Fclose(f);
 }
 
-// Restart/<name> written again one value short, of its own type.
-void shorten(const fs::path& file, const std::string& name) {
-    std::vector<double> v = values_of(file, "Restart/" + name);
-    ASSERT_GT(v.size(), 1u) << name;
-    v.pop_back();
+// <group>/<name> written again `more` values longer (shorter when negative),
+// of its own type; a value added repeats the last.
+void resize_array(const fs::path& file, const std::string& group, const std::string& name, int more) {
+    std::vector<double> v = values_of(file, group + "/" + name);
+    ASSERT_GT(static_cast<long>(v.size()) + more, 0) << name;
+    v.resize(static_cast<std::size_t>(static_cast<long>(v.size()) + more), v.back());
     const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
-    const hid_t g = H5Gopen2(f, "Restart", H5P_DEFAULT);
+    const hid_t g = H5Gopen2(f, group.c_str(), H5P_DEFAULT);
     const hid_t d = H5Dopen2(g, name.c_str(), H5P_DEFAULT);
     const hid_t type = H5Dget_type(d);
     H5Dclose(d);
@@ -84,6 +85,11 @@ void shorten(const fs::path& file, const std::string& name) {
     H5Tclose(type);
     H5Gclose(g);
     H5Fclose(f);
+}
+
+// Restart/<name> written again one value short.
+void shorten(const fs::path& file, const std::string& name) {
+    resize_array(file, "Restart", name, -1);
 }
 
 void set_restart_time(const fs::path& file, double t) {
@@ -148,6 +154,7 @@ TEST_F(RestartState, DamagedRunningStateIsRefusedOrSaidAndTheSoundOneContinuesBi
     sound_files();
     const fs::path hs = dir_ / "hs.h5";
     const std::string ncells_total = std::to_string(count_of(hs, "eta"));
+    const std::string ncells = std::to_string(values_of(hs, "Hot_Start_Grid/PROPERTIES/Cell_X").size());
     const std::size_t nsten = count_of(hs, "wet_op_istenx") / count_of(hs, "wet_op_nstenx");
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::string stencil_title =
@@ -262,6 +269,15 @@ TEST_F(RestartState, DamagedRunningStateIsRefusedOrSaidAndTheSoundOneContinuesBi
          {"ERROR: The grid of hot start file spoiled.h5 cannot be read",
           "  Group: Hot_Start_Grid/PROPERTIES (a link to itself or to nothing, or not a group of "
           "properties)"}},
+        // a property of the grid one value longer than the others is a
+        // damaged file, said with the counts that differ
+        {"grid_property_one_value_more",
+         [](const fs::path& f) { resize_array(f, "Hot_Start_Grid/PROPERTIES", "Cell_Bed", 1); },
+         1,
+         {"ERROR: Hot start file holds grid properties of different lengths: spoiled.h5",
+          "  Values in Hot_Start_Grid/PROPERTIES: Cell_X " + ncells + ", Cell_Y " + ncells + ", Cell_Bed " +
+              std::to_string(std::stoi(ncells) + 1),
+          "  Active cells in the grid: " + ncells}},
         // read from a copy, named as the user's file
         {"grid_property_missing",
          [](const fs::path& f) {

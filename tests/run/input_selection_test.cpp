@@ -237,15 +237,26 @@ TEST_F(InputSelection, CardScanReadsTheWholeFile) {
 
 TEST_F(InputSelection, BadInputEndsTheRunWithItsConsoleLine) {
     write("m.QECARDS", "");
+    write("m", "");
     fs::create_directories(dir_ + "waves");
     write("old.flp", "");
     struct {
         std::vector<std::string> args;
         std::vector<std::string> lines;
     } cases[] = {
-        {{"m.QECARDS"},
-         {" ERROR: File not found: m.QECARDS",
-          " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"}},
+        // A file that is there is not called missing: its extension is
+        // what is wrong.
+        {{path("m.QECARDS")},
+         {" ERROR: The input file is neither a QEL-Flow Card File nor a QEL-Wave Sim File: " +
+              path("m.QECARDS"),
+          " Its extension is \"QECARDS\"",
+          " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim), the extension in lower "
+          "case"}},
+        {{path("m")},
+         {" ERROR: The input file is neither a QEL-Flow Card File nor a QEL-Wave Sim File: " + path("m"),
+          " Its name has no extension",
+          " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim), the extension in lower "
+          "case"}},
         {{"m.txt"},
          {" ERROR: File not found: m.txt",
           " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"}},

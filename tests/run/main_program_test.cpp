@@ -88,7 +88,8 @@ TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
         }
     }
     EXPECT_GT(shown, 20u);
-    const std::string options = "iprp    icur    ibk     irs    kout     ibnd     iwet    ibf     iark    iarkr";
+    const std::string options =
+        "iprp    icur    ibk     irs    kout     ibnd     iwet    ibf     iark    iarkr";
     EXPECT_TRUE(has_line("waves/QEL_DIAG.txt", options));
     EXPECT_FALSE(has_line("stdout.txt", options));
     EXPECT_TRUE(has_line("stdout.txt", "QEL-Wave V-3.2, last update 20 May 2013"));
@@ -148,7 +149,8 @@ TEST_F(ProgramRun, BadInputEndsWithStatusOneAndNoKeyWait) {
         const char* line;
     } cases[] = {
         {"missing.qecards", " ERROR: missing.qecards does not exist"},
-        {"m.QECARDS", " ERROR: File not found: m.QECARDS"},
+        {"m.QECARDS",
+         " ERROR: The input file is neither a QEL-Flow Card File nor a QEL-Wave Sim File: m.QECARDS"},
         {"m.qecards m.sim 2 x", " ERROR: Could not read the water-level method from argument 4: x"},
         {"old.flp", " ERROR: The older QEL-Flow input (.flp) is not supported: old.flp"},
     };

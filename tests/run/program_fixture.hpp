@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -119,6 +120,25 @@ inline std::string value_rows(int rows, int n, const std::string& v) {
 
 inline std::string basin_cart() {
     return testgrid::basin_cart_text();
+}
+
+// Every regular file of the folder (and of its subfolders, with `below`)
+// with its content, by its name relative to the folder.
+inline std::map<std::string, std::string> files_in(const fs::path& dir, bool below) {
+    std::map<std::string, std::string> files;
+    const auto take = [&](const fs::directory_entry& e) {
+        if (!e.is_regular_file()) return;
+        std::ifstream f(e.path(), std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        files[fs::relative(e.path(), dir).string()] = s.str();
+    };
+    if (below) {
+        for (const auto& e : fs::recursive_directory_iterator(dir)) take(e);
+    } else {
+        for (const auto& e : fs::directory_iterator(dir)) take(e);
+    }
+    return files;
 }
 
 class program_fixture : public ::testing::Test {
