@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,12 @@ TEST_F(CoupledBeach, RestartOnAndBetweenSteeringTimesEndsAsTheWholeRunWithItsWav
         std::printf("[coupled restart at %.2f h] at 2 h: level %.3g m, current %.3g m/s\n", t, eta, uv);
         EXPECT_LE(eta, 1.0e-5f) << t;
         EXPECT_LE(uv, 1.0e-5f) << t;
+        // the steering's state at 2 h, its record counter and the index of
+        // the last wave run among them, is that of the whole run
+        const std::vector<float> scalars = restart_array(dir_ / "whole_hs.h5", "steer_scalars");
+        ASSERT_GE(scalars.size(), 7u);
+        EXPECT_EQ(scalars[5], 9.0f);  // the ninth wave run, at 2 h
+        EXPECT_EQ(restart_array(dir_ / "second_hs.h5", "steer_scalars"), scalars) << t;
         // the wave runs keep the schedule of the whole run, and the wave file
         // holds its records, the roller's with them
         for (const char* name : {"Height", "Water_Level", "Roller_Energy"}) {
@@ -643,9 +650,20 @@ TEST_F(SedimentFlume, HotStartedRunInItsParentsFolderLeavesTheFilesOfTheWholeRun
     ASSERT_EQ(run("parts/flume.qecards"), 0);
     write("parts/flume.qecards",
           cards(4.0, three_classes, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE hs.h5\n" + outputs));
+    // the model-data files do not grow from one continuation to the next:
+    // each holds about what the uninterrupted run's holds (the copy that
+    // drops the later records lays the kept ones out anew)
     for (int k = 0; k < 2; ++k) {
         ASSERT_EQ(run("parts/flume.qecards"), 0) << (dir_ / "stdout.txt");
         expect_same_files(dir_ / "whole", dir_ / "parts");
+        for (const std::string& n : RestartContinues::outputs(dir_ / "whole")) {
+            if (!n.ends_with(".h5")) continue;
+            const std::uintmax_t whole = fs::file_size(dir_ / "whole" / n),
+                                 parts = fs::file_size(dir_ / "parts" / n);
+            std::printf("[continued %d time%s] %s: %ju bytes, the whole run's %ju\n", k + 1, k ? "s" : "",
+                        n.c_str(), parts, whole);
+            EXPECT_LE(parts, whole + whole / 50) << n << " continued " << k + 1;
+        }
     }
 }
 
@@ -797,5 +815,121 @@ TEST_F(SedimentFlume, FiveMinuteOutputOverSixHoursOfThirtySecondStepsTakes720Ste
         EXPECT_EQ(eta.times[k], static_cast<double>(static_cast<float>(static_cast<double>(k) * 0.08333333)))
             << k;
 }
+
+// ---- a lagoon behind a barrier with structures ---------------------------------
+
+// 16 x 5 cells of 50 m: a lagoon 1.5 m deep (columns 1 to 7), a barrier of
+// land 3 m high (column 8) and a sea 3 m deep (columns 9 to 16) under a
+// tide of 0.4 m and 2 h period at its east side. The barrier's rows hold,
+// by the case, a box culvert joining the lagoon and the sea with jets at
+// both ends (row 1), a weir with its crest at -0.3 m (row 2), an EBB gate
+// facing the sea (row 3) and a rubble mound (row 4); a row without its
+// structure is land.
+struct lagoon_case {
+    const char* name;
+    bool culvert, weir, gate, mound;
+};
+
+class StructureLagoon : public RestartContinues, public testing::WithParamInterface<lagoon_case> {
+protected:
+    static constexpr int nx = 16, ny = 5;
+    void lagoon(const lagoon_case& c) {
+        std::ostringstream cart, bid;
+        cart << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny
+             << "\nGRID_RESOLUTION_X_BEGIN\n";
+        for (int i = 0; i < nx; ++i) cart << "50\n";
+        cart << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+        for (int j = 0; j < ny; ++j) cart << "50\n";
+        cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+        const bool open_row[ny] = {false, c.weir, c.gate, c.mound, false};
+        for (int j = 0; j < ny; ++j)
+            for (int i = 1; i <= nx; ++i) {
+                if (i < 8)
+                    cart << "1.5\n";
+                else if (i > 8)
+                    cart << "3\n";
+                else if (!open_row[j])
+                    cart << "-3\n";
+                else
+                    cart << (j == 1 ? "0.3\n" : "1.5\n");
+            }
+        cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+        for (int k = 0; k < nx * ny; ++k) cart << "1\n";
+        cart << "GRID_ACTIVITY_END\n";
+        write("lagoon.cart", cart.str());
+        bid << "1\n" << ny << "\n";
+        for (int j = 0; j < ny; ++j) bid << nx * (j + 1) << " ";
+        write("sea.bid", bid.str() + "\n");
+    }
+    static std::string structures(const lagoon_case& c) {
+        std::string s;
+        if (c.culvert)
+            s += "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nTYPE BOX\nCELLS 7 9\nWIDTH 3\nHEIGHT 1\nLENGTH 50\n"
+                 "INVERT_ELEVATIONS -1.2 -1.2\nOUTFLOW_ANGLES 180 0\nCULVERT_END\n";
+        if (c.weir)
+            s += "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 1\nCELLS 24\nDISTRIBUTION_COEFFICIENT 1\n"
+                 "ORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.5 0.5\nCREST_ELEVATION -0.3\nMETH 1\nWEIR_END\n";
+        if (c.gate)
+            s += "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\nCELLS 40\n"
+                 "DISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\nOPEN_HEIGHT 0.5\n"
+                 "BOTTOM_ELEVATION -1.5\nMETH 1\nSCHEDULE_BEGIN\nOPERATION_TYPE EBB\nNUM_CONTROL_ELEMENT 0\n"
+                 "SCHEDULE_END\nTIDE_GATE_END\n";
+        if (c.mound) s += "RUBBLE_MOUND 1 1 56 0.3 0.4 1\n";
+        return s;
+    }
+    static std::string cards(double hours, const lagoon_case& c, const std::string& more) {
+        std::ostringstream t;
+        t << "QEL_VERSION 4.1\nGRID_FILE lagoon.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN " << hours
+          << " hrs\nDURATION_RAMP 0.25 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+          << "BOUNDARY_BEGIN\nCELLSTRING sea.bid 1\nHARMONIC_BEGIN\nHARMONIC 180 0.4 0\nEND\nBOUNDARY_END\n"
+          << structures(c) << "HOT_START_INTERVAL 1\n"
+          << more << "END_PARAMETERS\n";
+        return t.str();
+    }
+};
+
+// Continued from its hot start at 1 h, the lagoon with each kind of
+// structure, and with all four, ends at 2 h in the state of the
+// uninterrupted run, value for value: the culvert's discharge and barrel
+// velocity, which the next step starts from, go on with the run.
+TEST_P(StructureLagoon, ContinuedFromItsHotStartEndsBitForBitAsTheWholeRun) {
+    const lagoon_case& c = GetParam();
+    lagoon(c);
+    write("whole.qecards", cards(2.0, c, "HOT_START_FILE whole_hs.h5\n"));
+    write("first.qecards", cards(1.0, c, "HOT_START_FILE half.h5\n"));
+    write("second.qecards", cards(2.0, c, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE second_hs.h5\n"));
+    for (const char* f : {"whole.qecards", "first.qecards", "second.qecards"})
+        ASSERT_EQ(run(f), 0) << f << ": " << (dir_ / "stdout.txt");
+    // the hot start read the structures' state: nothing of it was left
+    for (const std::string& l : lines("stdout.txt")) EXPECT_EQ(l.find("is not read"), std::string::npos) << l;
+
+    // the lagoon's level moved with the tide through its structure
+    const std::vector<float> p = restart_array(dir_ / "whole_hs.h5", "p");
+    ASSERT_EQ(p.size() >= static_cast<std::size_t>(nx * ny), true);
+    const std::vector<float> p_half = restart_array(dir_ / "half.h5", "p");
+    ASSERT_EQ(p_half.size(), p.size());
+    EXPECT_GT(std::fabs(p[2 * nx + 1] - p_half[2 * nx + 1]) / 9.81f, 0.003f);
+    float worst = 0.0f;
+    std::string where;
+    for (const char* name : {"p", "u", "v", "flux", "cv_q", "cv_vel"}) {
+        const std::vector<float> a = restart_array(dir_ / "whole_hs.h5", name);
+        if (std::string(name).starts_with("cv_") && !c.culvert) continue;
+        ASSERT_FALSE(a.empty()) << name;
+        const float d = largest_difference(a, restart_array(dir_ / "second_hs.h5", name));
+        std::printf("[lagoon %s restart] at 2 h: %s differs by %.3g\n", c.name, name, d);
+        if (d > worst) worst = d, where = name;
+    }
+    EXPECT_EQ(worst, 0.0f) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, StructureLagoon,
+                         testing::Values(lagoon_case{"Culvert", true, false, false, false},
+                                         lagoon_case{"Weir", false, true, false, false},
+                                         lagoon_case{"EbbGate", false, false, true, false},
+                                         lagoon_case{"RubbleMound", false, false, false, true},
+                                         lagoon_case{"AllFour", true, true, true, true}),
+                         [](const testing::TestParamInfo<lagoon_case>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
