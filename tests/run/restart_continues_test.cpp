@@ -922,6 +922,42 @@ TEST_P(StructureLagoon, ContinuedFromItsHotStartEndsBitForBitAsTheWholeRun) {
     EXPECT_EQ(worst, 0.0f) << where;
 }
 
+// A hot start written before the file kept the culverts' state still starts
+// the run: the run says what it does not find and what it uses instead (no
+// discharge, as at a cold start), and ends close to the whole run.
+TEST_F(StructureLagoon, HotStartWithoutTheCulvertStateIsReadAndSaysSo) {
+    const lagoon_case c{"Culvert", true, false, false, false};
+    lagoon(c);
+    write("whole.qecards", cards(2.0, c, "HOT_START_FILE whole_hs.h5\n"));
+    write("first.qecards", cards(1.0, c, "HOT_START_FILE half.h5\n"));
+    write("second.qecards", cards(2.0, c, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE second_hs.h5\n"));
+    ASSERT_EQ(run("whole.qecards"), 0) << (dir_ / "stdout.txt");
+    ASSERT_EQ(run("first.qecards"), 0) << (dir_ / "stdout.txt");
+    {
+        // the file as an older run wrote it
+        hid_t f = H5Fopen((dir_ / "half.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        EXPECT_GE(H5Ldelete(f, "Restart/cv_q", H5P_DEFAULT), 0);
+        EXPECT_GE(H5Ldelete(f, "Restart/cv_vel", H5P_DEFAULT), 0);
+        H5Fclose(f);
+    }
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+    const std::string file = "half.h5";
+    EXPECT_TRUE(has_line("stdout.txt",
+                         "WARNING: Part of the running state of hot start file " + file + " is not read"));
+    for (const char* name : {"cv_q", "cv_vel"})
+        EXPECT_TRUE(has_line("stdout.txt", std::string("  Restart/") + name + ": not in the file")) << name;
+    EXPECT_TRUE(
+        has_line("stdout.txt",
+                 "    The run uses culvert discharges and barrel velocities of 0, from which its first step "
+                 "relaxes the discharge as a cold start does"));
+    const std::vector<float> whole = restart_array(dir_ / "whole_hs.h5", "p");
+    const float dp = largest_difference(whole, restart_array(dir_ / "second_hs.h5", "p"));
+    std::printf("[lagoon culvert restart without its state] at 2 h: level differs by %.3g m\n", dp / 9.81f);
+    EXPECT_GT(dp, 0.0f);
+    EXPECT_LT(dp / 9.81f, 1.0e-3f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Structures, StructureLagoon,
                          testing::Values(lagoon_case{"Culvert", true, false, false, false},
                                          lagoon_case{"Weir", false, true, false, false},
