@@ -434,6 +434,14 @@ TEST_P(SedimentFlume, BalanceRowsOfTheContinuedRunAreThoseOfTheWholeRun) {
     const std::map<std::string, std::string> second = last_rows();
     ASSERT_FALSE(whole.empty());
     EXPECT_EQ(second, whole);
+    // the headings say which span each balance covers: the sediment table's
+    // sums go on from the whole run's start, the water balance begins at
+    // the hot start
+    EXPECT_GT(count("QEL_DIAG.txt", " Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor); "
+                                    "Cumulative and Net rows since the cold start of the runs this one continues"),
+              0);
+    EXPECT_EQ(count("QEL_DIAG.txt", " Water balance of the run from its hot start at 2 h (m^3):"), 1);
+    EXPECT_EQ(count("QEL_DIAG.txt", " Water balance of the run (m^3):"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, SedimentFlume,
