@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "program_fixture.hpp"
+#include "salinity_string_file.hpp"
 
 namespace {
 
@@ -832,10 +833,12 @@ TEST_F(SedimentFlume, FiveMinuteOutputOverSixHoursOfThirtySecondStepsTakes720Ste
 // by the case, a box culvert joining the lagoon and the sea with jets at
 // both ends (row 1), a weir with its crest at -0.3 m (row 2), an EBB gate
 // facing the sea (row 3) and a rubble mound (row 4); a row without its
-// structure is land.
+// structure is land. With salt, the water starts at 35 ppt and the sea
+// brings in 30 ppt.
 struct lagoon_case {
     const char* name;
     bool culvert, weir, gate, mound;
+    bool salt = false;
 };
 
 class StructureLagoon : public RestartContinues, public testing::WithParamInterface<lagoon_case> {
@@ -868,6 +871,11 @@ protected:
         bid << "1\n" << ny << "\n";
         for (int j = 0; j < ny; ++j) bid << nx * (j + 1) << " ";
         write("sea.bid", bid.str() + "\n");
+        if (c.salt) {
+            std::vector<int> sea;
+            for (int j = 1; j <= ny; ++j) sea.push_back(nx * j);
+            qel::runtest::write_salinity_string(dir_ / "sea.h5", "Sea", sea, {0.0f, 100.0f}, {-5.0f, -5.0f});
+        }
     }
     static std::string structures(const lagoon_case& c) {
         std::string s;
@@ -889,7 +897,9 @@ protected:
         std::ostringstream t;
         t << "QEL_VERSION 4.1\nGRID_FILE lagoon.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN " << hours
           << " hrs\nDURATION_RAMP 0.25 hrs\nMANNINGS_N_CONSTANT 0.025\n"
-          << "BOUNDARY_BEGIN\nCELLSTRING sea.bid 1\nHARMONIC_BEGIN\nHARMONIC 180 0.4 0\nEND\nBOUNDARY_END\n"
+          << (c.salt ? "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 35\n" : "") << "BOUNDARY_BEGIN\nCELLSTRING "
+          << (c.salt ? "sea.h5 Sea" : "sea.bid 1")
+          << "\nHARMONIC_BEGIN\nHARMONIC 180 0.4 0\nEND\nBOUNDARY_END\n"
           << structures(c) << "HOT_START_INTERVAL 1\n"
           << more << "END_PARAMETERS\n";
         return t.str();
@@ -917,11 +927,18 @@ TEST_P(StructureLagoon, ContinuedFromItsHotStartEndsBitForBitAsTheWholeRun) {
     const std::vector<float> p_half = restart_array(dir_ / "half.h5", "p");
     ASSERT_EQ(p_half.size(), p.size());
     EXPECT_GT(std::fabs(p[2 * nx + 1] - p_half[2 * nx + 1]) / 9.81f, 0.003f);
+    if (c.salt) {
+        // the sea's fresher water came in: the salt moved
+        const std::vector<float> sal = restart_array(dir_ / "whole_hs.h5", "sal");
+        ASSERT_FALSE(sal.empty());
+        EXPECT_LT(*std::min_element(sal.begin(), sal.begin() + nx * ny), 34.0f);
+    }
     float worst = 0.0f;
     std::string where;
-    for (const char* name : {"p", "u", "v", "flux", "cv_q", "cv_vel"}) {
+    for (const char* name : {"p", "u", "v", "flux", "cv_q", "cv_vel", "sal"}) {
         const std::vector<float> a = restart_array(dir_ / "whole_hs.h5", name);
-        if (std::string(name).starts_with("cv_") && !c.culvert) continue;
+        if ((std::string(name).starts_with("cv_") && !c.culvert) || (std::string(name) == "sal" && !c.salt))
+            continue;
         ASSERT_FALSE(a.empty()) << name;
         const float d = largest_difference(a, restart_array(dir_ / "second_hs.h5", name));
         std::printf("[lagoon %s restart] at 2 h: %s differs by %.3g\n", c.name, name, d);
@@ -971,7 +988,8 @@ INSTANTIATE_TEST_SUITE_P(Structures, StructureLagoon,
                                          lagoon_case{"Weir", false, true, false, false},
                                          lagoon_case{"EbbGate", false, false, true, false},
                                          lagoon_case{"RubbleMound", false, false, false, true},
-                                         lagoon_case{"AllFour", true, true, true, true}),
+                                         lagoon_case{"AllFour", true, true, true, true},
+                                         lagoon_case{"AllFourWithSalt", true, true, true, true, true}),
                          [](const testing::TestParamInfo<lagoon_case>& i) {
                              return std::string(i.param.name);
                          });
