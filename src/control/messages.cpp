@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -186,11 +187,31 @@ void diag_warning_lines(const std::vector<std::string>& lines) {
     ++log.warnings;
     const std::string title = warning_title(lines);
     for (diag_warning_title& t : log.titles)
-        if (t.text == title) {
+        if (t.text == title && t.first.empty()) {
             ++t.count;
             return;
         }
-    if (log.titles.size() < max_kept_titles) log.titles.push_back({title, 1});
+    if (log.titles.size() < max_kept_titles) log.titles.push_back({title, 1, {}, {}, {}});
+}
+
+void diag_record_warning_lines(const std::string& record, const std::string& kind,
+                               const std::vector<std::string>& lines) {
+    std::vector<std::string> named = lines.empty() ? std::vector<std::string>{""} : lines;
+    named[0] = record + ": " + named[0];
+    auto out = titled("WARNING: ", named);
+    out.emplace_back();
+    write_both(out);
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    ++log.warnings;
+    for (diag_warning_title& t : log.titles)
+        if (t.text == kind && !t.first.empty()) {
+            ++t.count;
+            t.last = record;
+            return;
+        }
+    if (log.titles.size() < max_kept_titles)
+        log.titles.push_back({kind, 1, warning_title(named), record, record});
 }
 
 void diag_error_lines(const std::vector<std::string>& lines) {
@@ -293,7 +314,19 @@ std::vector<std::string> diag_warning_summary(std::size_t max_titles) {
     for (const diag_warning_title& t : titles) {
         if (shown == max_titles) break;
         std::string line = "   " + (t.text.empty() ? std::string("(no text)") : t.text);
-        if (t.count > 1) line += " (" + std::to_string(t.count) + " times)";
+        if (!t.first.empty()) {
+            // a kind of record warnings: the warning itself when it came once
+            line = "   " + t.single;
+            if (t.count > 1) {
+                std::string kind = t.text;
+                if (!kind.empty())
+                    kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+                line = "   " + kind + " (" + std::to_string(t.count) + " times; first " + t.first +
+                       "; last " + t.last + ")";
+            }
+        } else if (t.count > 1) {
+            line += " (" + std::to_string(t.count) + " times)";
+        }
         out.push_back(trim_right(line));
         ++shown;
         recalled += t.count;

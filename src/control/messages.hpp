@@ -35,6 +35,22 @@ void diag_warning(std::string_view line1, const L&... more) {
     diag_warning_lines({std::string(line1), std::string(std::string_view(more))...});
 }
 
+// A warning of one record (a wave run, a spectrum record, ...) of a kind
+// that may come again from record to record or run to run: written as
+// diag_warning writes `record + ": " + line1` and the other lines, and
+// recalled at the end of the run as one kind, `kind`, with its count and its
+// first and last record (see diag_warning_summary).
+void diag_record_warning_lines(const std::string& record, const std::string& kind,
+                               const std::vector<std::string>& lines);
+
+template <class... L>
+void diag_record_warning(std::string_view record, std::string_view kind, std::string_view line1,
+                         const L&... more) {
+    static_assert(sizeof...(L) <= 7, "at most eight warning lines");
+    diag_record_warning_lines(std::string(record), std::string(kind),
+                              {std::string(line1), std::string(std::string_view(more))...});
+}
+
 template <class... L>
 [[noreturn]] void diag_error(std::string_view line1, const L&... more) {
     static_assert(sizeof...(L) <= 8, "at most nine error lines");
@@ -58,14 +74,22 @@ void diag_restart_file();
 // counted once with the number of times it came. diag_restart_file starts the count
 // afresh. diag_warning_summary gives the closing lines of a run: the number
 // of warnings and the log that holds them, then up to `max_titles` first
-// lines in the order they first came, each with its count when above 1.
+// lines in the order they first came, each with its count when above 1. A
+// kind of record warnings (diag_record_warning) is one entry: its first
+// line when it came once, else the kind with its count and the first and
+// last record it came in.
 //   " Warnings: none. Diagnostic log: QEL_DIAG.txt"
 //   " Warnings: 3, each with its lines in the diagnostic log QEL_DIAG.txt:"
 //   "   Cards not recognised:"
 //   "   SED_OUT_TIMES_LIST 1: the run has no sediment transport (2 times)"
+//   "   The growth of the wind sea was held at the model's limits (73 times; first Wave run 1, spectrum
+//        record 1 (id 1); last Wave run 73, spectrum record 1 (id 1))"   (one line)
 struct diag_warning_title {
-    std::string text;
+    std::string text;  // the first line, or the kind of record warnings
     long count = 0;
+    // Record warnings only: the first line of the first, and the first and
+    // last record.
+    std::string single, first, last;
 };
 long diag_warning_count();
 std::vector<diag_warning_title> diag_warning_titles();

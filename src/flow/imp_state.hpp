@@ -128,7 +128,11 @@ struct imp_state {
     mat1<float> pp_temp;    // deferred skewness terms of the pressure correction (nmaxfaces, ncells_total)
     iter_start start;       // starting state of a watched outer iteration
     core_share cores;       // the step's team beside other programs (off unless the program turns it on)
-    long steps_unconverged = 0;  // steps accepted before their outer iterations converged, whole run
+    // Steps accepted before their outer iterations converged, whole run: with
+    // a residual above its target, and with every residual within its target
+    // (the iterations ran out while they still fell).
+    long steps_above_targets = 0;
+    long steps_within_targets = 0;
 };
 
 // Products nu h grad(u, v) of the cross-diffusion terms, per cell.

@@ -104,15 +104,25 @@ void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std
         }
 }
 
-void flow_unconverged_summary(long count, long steps) {
-    if (count <= 0) return;
-    // Said once, as a note of the run's end, not a warning: such steps keep
-    // their water (most runs of an implicit model at large steps have some).
-    diag_message(" " + std::to_string(count) + " of " + std::to_string(steps) +
-                     " flow steps were accepted before their outer iterations converged",
-                 "  Their residuals stayed above the targets, or HYDRO_MAX_ITERATIONS ran out: the levels of "
-                 "their cells were taken from the water their faces carried, so that they keep their water",
-                 "  Smaller time steps (or more iterations) let the steps converge");
+void flow_unconverged_summary(long above, long within, long steps) {
+    // Said once each, as notes of the run's end, not warnings: such steps
+    // keep their water (most runs of an implicit model at large steps have
+    // some).
+    const std::string of = " of " + std::to_string(steps);
+    if (above > 0)
+        diag_message(
+            " " + std::to_string(above) + of + " flow steps were accepted with residuals above their targets",
+            "  Their last outer iteration left a residual above its target (below its limit): the "
+            "levels of their cells were taken from the water their faces carried, so that they keep "
+            "their water",
+            "  Smaller time steps (or more iterations) let the steps converge");
+    if (within > 0)
+        diag_message(
+            " " + std::to_string(within) + of +
+                " flow steps used every outer iteration with their residuals within their targets",
+            "  No fault: their residuals met the targets and were still falling when "
+            "HYDRO_MAX_ITERATIONS ran out; the levels of their cells were taken from the water their "
+            "faces carried");
 }
 
 }  // namespace qel

@@ -59,8 +59,12 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
 // cell it takes below bed + hmin is left there for the drain to the floor.
 void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share, const cell_links* links, flow_state& fs);
 
-// At the end of a run with steps accepted before they converged: a warning
-// with their number (`count` of `steps` completed steps).
-void flow_unconverged_summary(long count, long steps);
+// At the end of a run with steps accepted before they converged, a note of
+// each kind with its number of the `steps` completed steps: those accepted
+// with a residual above its target (`above`; smaller steps or more
+// iterations make them converge), and those that used every iteration with
+// their residuals at or below the targets (`within`; still falling when the
+// iterations ran out, no fault).
+void flow_unconverged_summary(long above, long within, long steps);
 
 }  // namespace qel

@@ -15,6 +15,12 @@ std::string wb_value(double v) {
     return format_es(static_cast<float>(v), 10, 3);
 }
 
+// A run total: eleven digits, so that the error row can be checked from the
+// rows above it (the totals are kept in double precision).
+std::string wb_total(double v) {
+    return format_es(v, 18, 10);
+}
+
 // " Current   " or " Cumulative" and the five columns: storage, net outflow,
 // evaporation, precipitation, balance.
 std::string wb_line(const char* label, double s, double q, double ev, double p, double b) {
@@ -29,7 +35,9 @@ void wb_exchange_add(const flow_ctrl& fc, const flow_state& fs, const bnd_state&
     for (int b = 1; b <= bs.nbndstr; ++b) {
         const bnd_string& str = bs.bndstr(b);
         for (int j = 1; j <= str.nbcells; ++j) {
-            const double q = fc.dtime * fs.flux(str.bfaces(j), str.bcells(j));
+            // in double, as the boundary outflow of the balance (wb_step_sums)
+            // takes it: in and out then give its error to the last digit
+            const double q = static_cast<double>(fc.dtime) * fs.flux(str.bfaces(j), str.bcells(j));
             (q > 0.0 ? out : in) += std::fabs(q);
         }
     }
@@ -58,15 +66,15 @@ std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {
     const double error = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
     const double exchange = fs.wb_in > fs.wb_out ? fs.wb_in : fs.wb_out;
     std::vector<std::string> l{
-        " Water balance of the run (m^3):", "   In (open boundaries, precipitation):  " + wb_value(fs.wb_in),
-        "   Out (open boundaries, evaporation):   " + wb_value(fs.wb_out)};
+        " Water balance of the run (m^3):", "   In (open boundaries, precipitation):  " + wb_total(fs.wb_in),
+        "   Out (open boundaries, evaporation):   " + wb_total(fs.wb_out)};
     if (t[wb_bed] != 0.0) {
-        l.push_back("   Bed change (water it gave the cells): " + wb_value(t[wb_bed]));
-        l.push_back("   Stored (change of storage):           " + wb_value(t[wb_storage] + t[wb_bed]));
-        l.push_back("   Error (stored - in + out - bed):      " + wb_value(error));
+        l.push_back("   Bed change (water it gave the cells): " + wb_total(t[wb_bed]));
+        l.push_back("   Stored (change of storage):           " + wb_total(t[wb_storage] + t[wb_bed]));
+        l.push_back("   Error (stored - in + out - bed):      " + wb_total(error));
     } else {
-        l.push_back("   Stored (change of storage):           " + wb_value(t[wb_storage]));
-        l.push_back("   Error (stored - in + out):            " + wb_value(error));
+        l.push_back("   Stored (change of storage):           " + wb_total(t[wb_storage]));
+        l.push_back("   Error (stored - in + out):            " + wb_total(error));
     }
     above = false;
     if (exchange > 1.0e-10) {
@@ -79,9 +87,10 @@ std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {
     return l;
 }
 
-void flow_water_balance_summary(const flow_state& fs) {
+void flow_water_balance_summary(const flow_state& fs, const std::string& span) {
     bool above = false;
-    const std::vector<std::string> l = wb_run_summary(fs, above);
+    std::vector<std::string> l = wb_run_summary(fs, above);
+    if (!span.empty()) l[0] = " Water balance of the run" + span + " (m^3):";
     std::vector<std::string> lines{" "};
     lines.insert(lines.end(), l.begin(), l.end());
     diag_message_lines(lines);

@@ -77,8 +77,10 @@ std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above);
 void wb_bed_change(flow_state& fs, double volume, bool report);
 
 // Writes the end-of-run lines, and a warning when the error is above
-// wb_warn_percent of the exchange.
-void flow_water_balance_summary(const flow_state& fs);
+// wb_warn_percent of the exchange. `span`, when not empty, says in the
+// heading which part of the run the balance covers (a continued run's
+// balance begins at its hot start: " from its hot start at 24 h").
+void flow_water_balance_summary(const flow_state& fs, const std::string& span = {});
 
 // The balance after a completed step, kept by every run: wb_step_sums,
 // wb_accumulate and the water in and out of the step. With `report` (the

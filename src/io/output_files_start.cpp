@@ -167,6 +167,71 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
     return true;
 }
 
+// Copies the attributes of the root group of `from` to that of `to`; false
+// when one cannot be (a variable-length one, which this program does not
+// write).
+bool copy_root_attributes(hid_t from, hid_t to) {
+    const kop_handle src(H5Gopen2(from, "/", H5P_DEFAULT), H5Gclose);
+    const kop_handle dst(H5Gopen2(to, "/", H5P_DEFAULT), H5Gclose);
+    if (!src.ok() || !dst.ok()) return false;
+    H5O_info_t info;
+    if (H5Oget_info2(src.get(), &info, H5O_INFO_NUM_ATTRS) < 0) return false;
+    for (hsize_t k = 0; k < info.num_attrs; ++k) {
+        const kop_handle attr(
+            H5Aopen_by_idx(src.get(), ".", H5_INDEX_NAME, H5_ITER_INC, k, H5P_DEFAULT, H5P_DEFAULT),
+            H5Aclose);
+        if (!attr.ok()) return false;
+        const kop_handle type(H5Aget_type(attr.get()), H5Tclose);
+        const kop_handle space(H5Aget_space(attr.get()), H5Sclose);
+        if (!type.ok() || !space.ok() || H5Tdetect_class(type.get(), H5T_VLEN) != 0 ||
+            H5Tis_variable_str(type.get()) != 0)
+            return false;
+        const ssize_t len = H5Aget_name(attr.get(), 0, nullptr);
+        if (len < 0) return false;
+        std::string name(static_cast<std::size_t>(len) + 1, '\0');
+        H5Aget_name(attr.get(), name.size(), name.data());
+        name.resize(static_cast<std::size_t>(len));
+        const hssize_t n = H5Sget_simple_extent_npoints(space.get());
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<hssize_t>(n, 1)) *
+                                         H5Tget_size(type.get()));
+        if (H5Aread(attr.get(), type.get(), bytes.data()) < 0) return false;
+        const kop_handle b(
+            H5Acreate2(dst.get(), name.c_str(), type.get(), space.get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+        if (!b.ok() || H5Awrite(b.get(), type.get(), bytes.data()) < 0) return false;
+    }
+    return true;
+}
+
+// The model-data file `from` copied member by member into a new file `to`.
+// A dataset cut shorter keeps its space in its file (the space of its
+// dropped steps is not reused once the file is closed), and the records a
+// continued run writes again would take new space after it: the file would
+// grow by them at every continuation. A copy holds the kept steps alone.
+// False (and no `to`) when the copy cannot be made.
+bool compact_copy(const std::string& from, const std::string& to) {
+    bool ok = false;
+    {
+        const kop_quiet_errors quiet;
+        const kop_handle src(H5Fopen(from.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+        if (!src.ok()) return false;
+        const kop_handle fcpl(H5Fget_create_plist(src.get()), H5Pclose);
+        const kop_handle dst(fcpl.ok() ? H5Fcreate(to.c_str(), H5F_ACC_TRUNC, fcpl.get(), H5P_DEFAULT) : -1,
+                             H5Fclose);
+        if (dst.ok()) {
+            const kop_handle root(H5Gopen2(src.get(), "/", H5P_DEFAULT), H5Gclose);
+            ok = root.ok() && copy_root_attributes(src.get(), dst.get());
+            for (const std::string& name : ok ? member_names(root.get()) : std::vector<std::string>{})
+                ok = ok &&
+                     H5Ocopy(src.get(), name.c_str(), dst.get(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT) >= 0;
+        }
+    }
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(to, ec);
+    }
+    return ok;
+}
+
 // ---- text time series ---------------------------------------------------------
 
 std::vector<std::string> read_lines(const std::string& file) {
@@ -273,6 +338,15 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
             "  Its records from the hot-start time on cannot be dropped: it is no model-data file of this "
             "program",
             "  Move it away, or start the run in another folder");
+    }
+    // The kept steps in a file of their own size; where no copy can be
+    // made, the cut file (of the same records) takes the file's place.
+    const std::string compact = temp_name_beside(file, "compacting");
+    remove_stale_temps(file, "compacting");
+    if (compact_copy(tmp, compact)) {
+        fs::remove(tmp, ec);
+        put_in_place(compact, file);
+        return;
     }
     put_in_place(tmp, file);
 }

@@ -20,8 +20,7 @@ std::string label_line(const char* label, std::string_view value) {
 
 }  // namespace
 
-std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on, bool sal_on,
-                                              bool debug_mode) {
+std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on, bool sal_on) {
     std::vector<std::string> s;
     s.emplace_back();
     s.emplace_back("Global Output");
@@ -53,7 +52,11 @@ std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on,
     file_line("  Size Fractions File:         ", og_sedfrac);
     file_line("  Bed Friction/Roughness File: ", og_fric);
     if (oc.tecplot_on) s.push_back(label_line("  Tecplot Snapshot File:       ", oc.tecplot_snap_file));
-    if (debug_mode) s.push_back(label_line("  Diagnostic File:             ", oc.diag_kolf_file));
+    // Written by any run whose steps fail (the fields of each failed step),
+    // asked for or not.
+    if (!oc.diag_kolf_file.empty())
+        s.push_back(label_line("  Diagnostic File:             ", oc.diag_kolf_file) +
+                    " (written when a step fails)");
 
     if (oc.obs_cells_on) {
         s.emplace_back("Observation Cells:              ON");
@@ -92,8 +95,8 @@ std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on,
     return s;
 }
 
-void output_summary(const output_ctl& oc, bool sed_on, bool sal_on, bool debug_mode) {
-    diag_print_lines(output_summary_lines(oc, sed_on, sal_on, debug_mode));
+void output_summary(const output_ctl& oc, bool sed_on, bool sal_on) {
+    diag_print_lines(output_summary_lines(oc, sed_on, sal_on));
 }
 
 }  // namespace qel

@@ -139,7 +139,13 @@ void step_close(model& m, bool converged) {
     if (!converged) {
         levels_from_fluxes(g, m.ctrl, m.hydro.hmin, share, &links, fs);
         drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
-        ++m.imp.steps_unconverged;
+        // counted by the residuals the step ended with against its targets
+        const flow_ctrl& fc = m.ctrl;
+        const float ruv = std::max(fc.resnorm(var_u), fc.resnorm(var_v));
+        if (!(fc.resnorm(var_pp) <= fc.res_tol.p_target && ruv <= fc.res_tol.v_target))
+            ++m.imp.steps_above_targets;
+        else
+            ++m.imp.steps_within_targets;
     }
     struct_floor_kept(m.structs);
     velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs, m.ctrl.time_levels == 2);

@@ -1,5 +1,6 @@
 #include "run/flow_run.hpp"
 
+#include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/stop_signal.hpp"
 #include "flow/step_continuity.hpp"
@@ -48,9 +49,15 @@ void flow_run(model& m) {
 
     // Said once, when the flow has reached its end (not between the wave runs
     // of a coupled run, where the flow is only half-way).
-    flow_unconverged_summary(m.imp.steps_unconverged, m.imp_time.steps);
-    flow_water_balance_summary(m.flow);
-    if (m.sal.calc_sal) sal_balance_summary(m.salst);
+    flow_unconverged_summary(m.imp.steps_above_targets, m.imp.steps_within_targets, m.imp_time.steps);
+    // A continued run's water and salt balances begin at its hot start (the
+    // sediment balance goes on from the run it continues, as its table says).
+    const std::string span =
+        m.hotstart.cold_start
+            ? std::string()
+            : " from its hot start at " + number_text(static_cast<double>(m.hotstart.restart_hrs)) + " h";
+    flow_water_balance_summary(m.flow, span);
+    if (m.sal.calc_sal) sal_balance_summary(m.salst, span);
     diag_message(" ", "*** QEL-Flow run succesful ***");
     log_run_end(m.run, m.ctrl.timesecs_dbl - m.run.sim_start, &m.imp_time);
     hydro_dealloc(m.flow);

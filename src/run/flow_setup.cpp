@@ -307,7 +307,7 @@ void print_summaries(const model& m) {
     wind_summary(m.met);
     sed_summary({m.grid, m.ctrl, m.der}, m.sed, m.sedst);
     sal_print(m.sal);
-    output_summary(m.output, m.sed.sed_on, m.sal.calc_sal, m.run.debug_mode);
+    output_summary(m.output, m.sed.sed_on, m.sal.calc_sal);
     statistics_summary(m.stat);
     roller_print(m.roller);
     hotstart_summary(m.hotstart);

@@ -299,6 +299,13 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
     l.add("dist2wall", fs.dist2wall);
     l.add("us", fs.us);
     l.add("vs", fs.vs);
+    // The culverts' discharges and barrel velocities as the last step left
+    // them: the next step relaxes each discharge from its last one, and its
+    // first iteration puts the jet of the last step at the outflow end.
+    // (The gates and weirs start every step from the levels, and the rubble
+    // mounds keep nothing from step to step.)
+    l.add("cv_q", m.structs.cv.cv_q);
+    l.add("cv_vel", m.structs.cv.cv_vel);
     if (m.sal.calc_sal) {
         sal_state& st = m.salst;
         l.add("sal", st.sal);
@@ -428,6 +435,9 @@ static std::string restart_instead(const std::string& name) {
     if (name.starts_with("wet_op_")) return "the gradient operator built from the restored wet state";
     if (name.starts_with("ilu_")) return "factors made afresh at the first solve";
     if (name.starts_with("bal_")) return "a sediment balance that begins at this run's first step";
+    if (name.starts_with("cv_"))
+        return "culvert discharges and barrel velocities of 0, from which its first step relaxes the "
+               "discharge as a cold start does";
     if (name.starts_with("stat_"))
         return "the running statistics of the file's datasets, averaged from its nodes on a mesh";
     static const std::vector<std::string> datasets = {"p",    "eta", "h",   "u",  "v",
@@ -655,6 +665,7 @@ bool hotstart_restore_running_state(model& m) {
     if (!found.group || nread > 0) report_stat_from_nodes(m, file, arrays, read, found);
     if (nread == 0) return false;
     // Without it the balance begins at the continued run's first step.
+    ss.bal_continued = balance && array_read(arrays, read, "bal_start");
     if (balance && !array_read(arrays, read, "bal_start")) {
         ss.bal_start.clear();
         ss.bal_cum.assign(ss.bal_cum.size(), sed_balance{});

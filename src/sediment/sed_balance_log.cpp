@@ -53,6 +53,9 @@ std::string row(const std::string& label, const sed_balance& b) {
 std::vector<std::string> sed_balance_table(const sed_state& ss, int nsed) {
     std::vector<std::string> t{" Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)",
                                "                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error "};
+    // A continued run's sums go on from its hot start: say whence they count.
+    if (ss.bal_continued)
+        t[0] += "; Cumulative and Net rows since the cold start of the runs this one continues";
     t.push_back(row(" Current       ", ss.bal_step[0]));
     if (nsed > 1)
         for (int k = 1; k <= nsed; ++k)

@@ -131,6 +131,9 @@ struct sed_state {
     // balance step's level before it (empty until then)
     std::vector<sed_balance> bal_step, bal_cum, bal_net;
     std::vector<double> bal_start;
+    // The cumulative sums went on from a hot start's (the table's Cumulative
+    // and Net rows count from the start of the runs it continues).
+    bool bal_continued = false;
     // The load the water column of the wet cells gained when a bed change
     // altered their depth and their concentration was rescaled to keep it,
     // the rounding of C := C h_old / h (m^3, per class, 0 all): of the step

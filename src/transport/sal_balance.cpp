@@ -19,6 +19,12 @@ std::string value(double v) {
     return format_es(static_cast<float>(v), 10, 3);
 }
 
+// A run total: eleven digits, so that the error row can be checked from the
+// rows above it.
+std::string total(double v) {
+    return format_es(v, 18, 10);
+}
+
 }  // namespace
 
 void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const sal_params& sp,
@@ -47,10 +53,10 @@ std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
     const double error = b.stored - b.in + b.out;
     const double exchange = b.in > b.out ? b.in : b.out;
     std::vector<std::string> l{
-        " Salt balance of the run (ppt m^3):", "   In (open boundaries):                 " + value(b.in),
-        "   Out (open boundaries):                " + value(b.out),
-        "   Stored (change of content):           " + value(b.stored),
-        "   Error (stored - in + out):            " + value(error)};
+        " Salt balance of the run (ppt m^3):", "   In (open boundaries):                 " + total(b.in),
+        "   Out (open boundaries):                " + total(b.out),
+        "   Stored (change of content):           " + total(b.stored),
+        "   Error (stored - in + out):            " + total(error)};
     above = false;
     if (exchange > 1.0e-10) {
         const double share = 100.0 * error / exchange;
@@ -69,9 +75,10 @@ std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
     return l;
 }
 
-void sal_balance_summary(const sal_state& ss) {
+void sal_balance_summary(const sal_state& ss, const std::string& span) {
     bool above = false;
-    const std::vector<std::string> l = sal_balance_lines(ss.budget, above);
+    std::vector<std::string> l = sal_balance_lines(ss.budget, above);
+    if (!span.empty()) l[0] = " Salt balance of the run" + span + " (ppt m^3):";
     diag_message(" ", l[0], l[1], l[2], l[3], l[4], l[5]);
     if (!above) return;
     const sal_budget& b = ss.budget;

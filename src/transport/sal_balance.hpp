@@ -27,7 +27,7 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
 std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above);
 
 // Writes the end-of-run lines, and a warning when the error is above 0.1 %
-// of the exchange.
-void sal_balance_summary(const sal_state& ss);
+// of the exchange; `span` as for the water balance (flow_water_balance_summary).
+void sal_balance_summary(const sal_state& ss, const std::string& span = {});
 
 }  // namespace qel

@@ -39,13 +39,16 @@ std::string record_name(const wave_model& wm) {
 // warning per pass; the cells as the input grid numbers them.
 void report_blocking(const wave_model& wm) {
     const wave_solver_state& sv = wm.solver;
-    // the limits the wind sea's growth reached
+    // the limits the wind sea's growth reached (each kind of warning is
+    // recalled once at the end of the run, however many records give it)
+    const std::string held = "the growth of the wind sea was held at the model's limits";
     if (sv.growth_held_column > 0 || sv.growth_held_height > 0)
-        diag_warning(record_name(wm) + ": the growth of the wind sea was held at the model's limits",
-                     "  The action of a cell at most 1 + tanh(h/5)/2 times the upwind cell's per 300 m: " +
-                         std::to_string(sv.growth_held_column) + " cells",
-                     "  The height at most 1.5 times the upwind cell's per 300 m (then sqrt 2 times it): " +
-                         std::to_string(sv.growth_held_height) + " cells");
+        diag_record_warning(
+            record_name(wm), held, held,
+            "  The action of a cell at most 1 + tanh(h/5)/2 times the upwind cell's per 300 m: " +
+                std::to_string(sv.growth_held_column) + " cells",
+            "  The height at most 1.5 times the upwind cell's per 300 m (then sqrt 2 times it): " +
+                std::to_string(sv.growth_held_height) + " cells");
     if (sv.blocked_cells.empty()) return;
     const wave_grid& g = wm.grid;
     const bool odd = g.imod == 1 || g.imod == 3;
@@ -63,9 +66,11 @@ void report_blocking(const wave_model& wm) {
     }
     if (sv.blocked_cells.size() > shown)
         cl += " and " + std::to_string(sv.blocked_cells.size() - shown) + " more";
-    diag_warning(record_name(wm) + ": the current blocks the waves (Cg + U <= 0) in " +
-                     std::to_string(sv.blocked_cells.size()) + " cells; their energy stops there",
-                 fl, cl);
+    diag_record_warning(record_name(wm),
+                        "the current blocks the waves (Cg + U <= 0); their energy stops there",
+                        "the current blocks the waves (Cg + U <= 0) in " +
+                            std::to_string(sv.blocked_cells.size()) + " cells; their energy stops there",
+                        fl, cl);
 }
 
 }  // namespace

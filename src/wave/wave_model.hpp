@@ -28,6 +28,7 @@ namespace qel {
 
 struct wave_run_state {
     int itms = 0;                  // record being processed, 1-based; 0 after the set-up
+    int records_before = 0;        // records a continued coupled run passed over (run before its hot start)
     int npass = 0;                 // pass within the record: 0 one pass, 1 and 2 two passes
     int wave_index = 0;            // record index of the current record
     int wave_date = 0;             // leading digits of a date-coded record id

@@ -98,6 +98,7 @@ bool skip_hotstart_records(const run_control& rc, wave_model& wm) {
         }
         spectrum_id_split(id, wm.state.wave_index, wm.state.wave_date);
     }
+    wm.state.records_before = n;
     return true;
 }
 
@@ -275,13 +276,16 @@ void record_index(wave_model& wm) {
     wave_run_state& st = wm.state;
     wave_spectrum_in& s = wm.spc;
     spectrum_id_split(s.rec_id, st.wave_index, st.wave_date);
+    // The wave run of the record in the whole run: a continued coupled run
+    // counts on from the runs made before its hot start.
+    const int run = st.itms + st.records_before;
     // A file read again from its start counts its plain ids on from the
     // wave run; a dated record keeps its own id (the count would print a
     // date no record has).
     if (s.restarted && st.wave_date <= 0)
-        st.wave_index = st.itms + static_cast<int>(std::fmod(s.rec_id, 100000.0)) - 1;
+        st.wave_index = run + static_cast<int>(std::fmod(s.rec_id, 100000.0)) - 1;
     if (st.iprp_rec == 1) s.wind_speed = 0.0f;
-    if (st.wave_date <= 0) st.wave_index = std::max({st.itms, st.wave_index, st.iidate});
+    if (st.wave_date <= 0) st.wave_index = std::max({run, st.wave_index, st.iidate});
     wave_print({spectrum_index_line(st.wave_index, st.wave_date), ""});
 }
 

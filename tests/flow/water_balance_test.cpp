@@ -178,17 +178,22 @@ TEST(WaterBalance, RunSummaryGivesTheErrorAsAShareOfTheExchange) {
         EXPECT_EQ(l[5], c.share);
         EXPECT_EQ(above, c.above) << c.storage;
     }
+    // A lagoon's tide: some 1.2e7 m^3 in and out, an error of 0.0223 m^3.
+    // The rows hold enough digits that the error is checked from them.
     flow_state fs;
-    fs.wb_in = 1000.0;
-    fs.wb_out = 400.0;
-    fs.wb_totals[wb_storage] = 615.0;
-    fs.wb_totals[wb_outflow_bnd] = -600.0;
+    fs.wb_in = 12345678.9012;
+    fs.wb_out = 2345678.1234;
+    fs.wb_totals[wb_storage] = 10000000.8001;
+    fs.wb_totals[wb_outflow_bnd] = fs.wb_out - fs.wb_in;
     bool above = false;
     const std::vector<std::string> l = wb_run_summary(fs, above);
-    EXPECT_EQ(l[1], "   In (open boundaries, precipitation):   1.000E+03");
-    EXPECT_EQ(l[2], "   Out (open boundaries, evaporation):    4.000E+02");
-    EXPECT_EQ(l[3], "   Stored (change of storage):            6.150E+02");
-    EXPECT_EQ(l[4], "   Error (stored - in + out):             1.500E+01");
+    EXPECT_EQ(l[1], "   In (open boundaries, precipitation):    1.2345678901E+07");
+    EXPECT_EQ(l[2], "   Out (open boundaries, evaporation):     2.3456781234E+06");
+    EXPECT_EQ(l[3], "   Stored (change of storage):             1.0000000800E+07");
+    const auto value = [&](std::size_t k) { return std::stod(l[k].substr(l[k].find(':') + 1)); };
+    EXPECT_NEAR(value(4), 0.0223, 1.0e-9);
+    // stored - in + out from the printed rows, to their last digit
+    EXPECT_NEAR(value(3) - value(1) + value(2), value(4), 1.0e-3);
 }
 
 // The heading names the five columns over their values.

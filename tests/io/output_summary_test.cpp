@@ -395,33 +395,24 @@ TEST_F(OutputSummary, BlockWithGroupsObservationCellsAndSavePoints) {
         "GLOBAL_TECPLOT_FILES ON\nTIME_SERIES_INCREMENT 3600\nELEV_OBS_CELLS_BEGIN\n4\nELEV_OBS_CELLS_END\n"
         "SAVE_POINT Gauge 17 1234.5 -20 HYDRO\n");
     init_output_files(oc_, env_);
-    const Lines l = output_summary_lines(oc_, false, true, false);
-    const Lines want{"",
-                     "Global Output",
-                     "  Output Path:                  " + out,
+    const Lines l = output_summary_lines(oc_, false, true);
+    const Lines want{"", "Global Output", "  Output Path:                  " + out,
                      "  Simulation Label:             Inlet Run",
                      // only the eddy viscosity group has times: no other file is written
                      "  Eddy Viscosity File:          run1_visc.h5",
                      "  Tecplot Snapshot File:        " + out + "run1_tecplot.dat",
-                     "Observation Cells:              ON",
-                     "  Time series increment:      3600.00 sec",
-                     "Save Points:                    ON",
-                     "  Group:                        HYDRO",
-                     "  Number of variables:           4",
-                     "    Variable:                   eta",
-                     "      File:                     ",
-                     "      Units:                    m",
+                     "  Diagnostic File:              " + out + "run1_diag.h5 (written when a step fails)",
+                     "Observation Cells:              ON", "  Time series increment:      3600.00 sec",
+                     "Save Points:                    ON", "  Group:                        HYDRO",
+                     "  Number of variables:           4", "    Variable:                   eta",
+                     "      File:                     ", "      Units:                    m",
                      "    Variable:                   uv",
-                     "      File:                     ",
-                     "      Units:                    m/sec",
+                     "      File:                     ", "      Units:                    m/sec",
                      "    Variable:                   flux",
-                     "      File:                     ",
-                     "      Units:                    m^2/sec",
+                     "      File:                     ", "      Units:                    m^2/sec",
                      "    Variable:                   totdep",
-                     "      File:                     ",
-                     "      Units:                    m",
-                     "  Number of Points:               1",
-                     "  Point ID:                    \"Gauge\"",
+                     "      File:                     ", "      Units:                    m",
+                     "  Number of Points:               1", "  Point ID:                    \"Gauge\"",
                      "    Cell:                          17",
                      "    Coordinates:                  1234.500     -20.000 m"};
     EXPECT_EQ(l, want);
@@ -432,21 +423,21 @@ TEST_F(OutputSummary, OptionalLinesFollowTheirModules) {
     env_.flow_path.clear();
     init_output_files(oc_, env_);
     // Without output times no group file is written, and none is listed.
-    Lines l = output_summary_lines(oc_, true, false, true);
+    Lines l = output_summary_lines(oc_, true, false);
     ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[2], "  Simulation Label:             Simulation");
-    EXPECT_EQ(l[3], "  Diagnostic File:              run1_diag.h5");
+    EXPECT_EQ(l[3], "  Diagnostic File:              run1_diag.h5 (written when a step fails)");
     // With sediment and times for transport and morphology, their files.
     env_.sed_on = true;
     cards("TIME_LIST_1 1 0 1 1\nTRANS_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n");
     init_output_files(oc_, env_);
-    l = output_summary_lines(oc_, true, false, true);
+    l = output_summary_lines(oc_, true, false);
     ASSERT_EQ(l.size(), 6u);
     EXPECT_EQ(l[3], "  Transport File:               run1_trans.h5");
     EXPECT_EQ(l[4], "  Morphology Change File:       run1_morph.h5");
-    EXPECT_EQ(l[5], "  Diagnostic File:              run1_diag.h5");
+    EXPECT_EQ(l[5], "  Diagnostic File:              run1_diag.h5 (written when a step fails)");
     // The block goes to the console and the log alike.
-    output_summary(oc_, true, false, true);
+    output_summary(oc_, true, false);
     const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
     EXPECT_NE(std::find(log.begin(), log.end(), "  Morphology Change File:       run1_morph.h5"), log.end());
 }
@@ -480,9 +471,10 @@ TEST_P(OutputSummaryFiles, TransportLinesNameTheFilesWritten) {
     cards(std::string("TIME_LIST_1 1 0 1 1\n") + c.cards);
     if (c.salt_list) oc_.group(og_salt).list_index = 1;
     init_output_files(oc_, env_);
-    const Lines l = output_summary_lines(oc_, c.sed_on, c.sal_on, false);
-    ASSERT_GE(l.size(), 3u);
-    EXPECT_EQ(Lines(l.begin() + 3, l.end()), c.want);
+    const Lines l = output_summary_lines(oc_, c.sed_on, c.sal_on);
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(Lines(l.begin() + 3, l.end() - 1), c.want);
+    EXPECT_EQ(l.back(), "  Diagnostic File:              run1_diag.h5 (written when a step fails)");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -156,5 +156,42 @@ TEST_F(RunLog, EndBlockShowsAFastSpeedInFullAndRecallsTheWarnings) {
     EXPECT_TRUE(diag_warning_titles().empty());
 }
 
+// A warning that comes again from wave run to wave run is one kind at the
+// end, with its count and its first and last record, so that the other
+// kinds stay in the list; one that came once is recalled as it was written.
+TEST_F(RunLog, RecordWarningsOfOneKindAreRecalledOnceWithTheirFirstAndLastRecord) {
+    const std::string held = "the growth of the wind sea was held at the model's limits";
+    const std::string blocked = "the current blocks the waves (Cg + U <= 0); their energy stops there";
+    diag_restart_file();
+    for (int run = 1; run <= 73; ++run) {
+        const std::string record = "Wave run " + std::to_string(run) + ", spectrum record 1 (id 1)";
+        diag_record_warning(record, held, held, "  The action of a cell ...: 3 cells");
+        if (run == 40)
+            diag_record_warning(record, blocked,
+                                "the current blocks the waves (Cg + U <= 0) in 25 cells; "
+                                "their energy stops there",
+                                "  Frequencies (Hz): 0.3", "  Cells (I, J): (4, 5)");
+    }
+    for (int k = 0; k < 12; ++k) diag_warning("Kind " + std::to_string(k) + " of the set-up");
+    // each written as it stands, the record first
+    const std::vector<std::string> written = log();
+    EXPECT_EQ(
+        std::count(written.begin(), written.end(), "WARNING: Wave run 73, spectrum record 1 (id 1): " + held),
+        1);
+    const std::vector<std::string> end = diag_warning_summary(4);
+    const std::vector<std::string> want = {
+        " Warnings: 86, each with its lines in the diagnostic log " + (dir_ / "QEL_DIAG.txt").string() + ":",
+        "   The growth of the wind sea was held at the model's limits (73 times; first Wave run 1, spectrum "
+        "record "
+        "1 (id 1); last Wave run 73, spectrum record 1 (id 1))",
+        "   Wave run 40, spectrum record 1 (id 1): the current blocks the waves (Cg + U <= 0) in 25 cells; "
+        "their "
+        "energy stops there",
+        "   Kind 0 of the set-up",
+        "   Kind 1 of the set-up",
+        "   and 10 more"};
+    EXPECT_EQ(end, want);
+}
+
 }  // namespace
 }  // namespace qel

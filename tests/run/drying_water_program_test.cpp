@@ -91,10 +91,11 @@ TEST_P(DryingWater, TidalFlatKeepsItsWaterOverThreeTides) {
 // The flat of a tidal modeller at the long steps an implicit model is run
 // with: 40 x 10 cells of 50 m, the bed rising from 3 m below the datum at
 // the boundary to 0.8 m above it, an M2 tide of 0.5 m, two tides. Steps of
-// 1800 s, and steps of 900 s with six outer iterations, are accepted above
-// their targets; they keep their water to 1e-4 of the exchange all the
-// same. The run has no WATER_BALANCE card and gives its balance at its end,
-// and says how many steps it accepted before they converged.
+// 900 s with six outer iterations are accepted above their targets; steps of
+// 1800 s use every iteration with their residuals within the targets. They
+// keep their water to 1e-4 of the exchange all the same. The run has no
+// WATER_BALANCE card and gives its balance at its end, and says how many
+// steps it accepted of each kind.
 class TidalFlatLongSteps : public program_fixture {
 protected:
     TidalFlatLongSteps() : program_fixture("qel_long_steps_") {}
@@ -104,8 +105,12 @@ TEST_F(TidalFlatLongSteps, StepsAcceptedAboveTheirTargetsKeepTheWater) {
     struct step_case {
         const char* step;
         const char* cards;
+        const char* note;  // the kind of steps the end of the run tells
     };
-    for (const step_case& c : {step_case{"1800", ""}, step_case{"900", "HYDRO_MAX_ITERATIONS 6\n"}}) {
+    const char* above = " flow steps were accepted with residuals above their targets";
+    const char* within = " flow steps used every outer iteration with their residuals within their targets";
+    for (const step_case& c :
+         {step_case{"1800", "", within}, step_case{"900", "HYDRO_MAX_ITERATIONS 6\n", above}}) {
         SCOPED_TRACE(c.step);
         clear();
         constexpr int nx = 40, ny = 10;
@@ -131,9 +136,8 @@ TEST_F(TidalFlatLongSteps, StepsAcceptedAboveTheirTargetsKeepTheWater) {
             count("stdout.txt", " Volume m^3    Storage     Outflow Evaporation Precipitation     Balance"),
             0);
         const std::vector<std::string> log = lines("QEL_DIAG.txt");
-        const auto accepted = std::find_if(log.begin(), log.end(), [](const std::string& l) {
-            return l.find(" flow steps were accepted before their outer iterations converged") !=
-                   std::string::npos;
+        const auto accepted = std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find(c.note) != std::string::npos;
         });
         ASSERT_NE(accepted, log.end());
         // a note of the run's end, not a warning: the steps kept their water

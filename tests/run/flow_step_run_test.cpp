@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,54 @@ TEST_F(FlowStepRun, RainOnAClosedBasinIsReportedBalancedEveryStep) {
               2);
     EXPECT_EQ(count("QEL_DIAG.txt", "  Precipitation:                0.06 m/hr"), 1);
     EXPECT_EQ(count("QEL_DIAG.txt", "        6     0.0000E+00     0.0000E+00     0.0000E+00"), 6);
+}
+
+// The end of a run tells apart the steps accepted with a residual above its
+// target from those that used every iteration with their residuals within
+// the targets: a channel fed with 30 m^3/s, six iterations a step, its
+// targets out of reach (every step is accepted above them), or the stall
+// rule off (the residuals meet the targets and still fall).
+TEST_F(FlowStepRun, StepsAcceptedAboveTheirTargetsAreToldApartFromThoseThatRanOutWithin) {
+    struct limit_case {
+        const char* name;
+        const char* cards;
+        bool above;
+    };
+    const std::string above = " flow steps were accepted with residuals above their targets";
+    const std::string within =
+        " flow steps used every outer iteration with their residuals within their targets";
+    for (const limit_case& c :
+         {limit_case{"targets out of reach",
+                     "PRESSURE_TARGET_RESIDUAL 1e-12\nVELOCITY_TARGET_RESIDUAL 1e-12\n"
+                     "PRESSURE_MIN_RESIDUAL 1e-14\nVELOCITY_MIN_RESIDUAL 1e-14\n",
+                     true},
+          limit_case{
+              "stall rule off",
+              "RESIDUAL_STALL_ITERATIONS 0\nPRESSURE_MIN_RESIDUAL 1e-14\nVELOCITY_MIN_RESIDUAL 1e-14\n",
+              false}}) {
+        SCOPED_TRACE(c.name);
+        clear();
+        const std::string bnd = write_fed_channel();
+        write("chan.qecards",
+              "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 1 hrs\nHYDRO_MAX_ITERATIONS 6\n" +
+                  std::string(c.cards) + bnd + "END_PARAMETERS\n");
+        ASSERT_EQ(run("chan.qecards"), 0) << fs::path(dir_ / "stdout.txt");
+        const std::string said = c.above ? above : within, not_said = c.above ? within : above;
+        long notes = 0;
+        for (const std::string& l : lines("QEL_DIAG.txt")) {
+            EXPECT_EQ(l.find(not_said), std::string::npos) << l;
+            if (l.find(said) == std::string::npos) continue;
+            ++notes;
+            // every step of the run, said as a note, not a warning
+            std::istringstream words(l);
+            long n = 0, of = 0;
+            std::string w;
+            words >> n >> w >> of;
+            EXPECT_GE(n, 12) << l;
+            EXPECT_EQ(l, " " + std::to_string(n) + " of " + std::to_string(n) + said);
+        }
+        EXPECT_EQ(notes, 1);
+    }
 }
 
 // In debug mode a water level above WSE_MAX fails every attempt at a step;

@@ -28,13 +28,15 @@ TEST_F(OutputSetupRun, OutputCardsGiveTheSummaryAndTheSetUpFiles) {
     const long at = find(log, "Global Output");
     ASSERT_GE(at, 1);
     EXPECT_EQ(log[static_cast<std::size_t>(at - 1)], "");
-    const std::vector<std::string> want{"Global Output",
-                                        "  Simulation Label:             Basin",
-                                        "  Water Level File:             m_wse.h5",
-                                        "Observation Cells:              ON",
-                                        "  Time series increment:       600.00 sec",
-                                        "Save Points:                    ON",
-                                        "  Group:                        HYDRO"};
+    const std::vector<std::string> want{
+        "Global Output",
+        "  Simulation Label:             Basin",
+        "  Water Level File:             m_wse.h5",
+        "  Diagnostic File:              m_diag.h5 (written when a step fails)",
+        "Observation Cells:              ON",
+        "  Time series increment:       600.00 sec",
+        "Save Points:                    ON",
+        "  Group:                        HYDRO"};
     ASSERT_LE(static_cast<std::size_t>(at) + want.size(), log.size());
     EXPECT_EQ(std::vector<std::string>(log.begin() + at, log.begin() + at + static_cast<long>(want.size())),
               want);

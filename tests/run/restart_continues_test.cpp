@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "program_fixture.hpp"
+#include "salinity_string_file.hpp"
 
 namespace {
 
@@ -291,6 +293,12 @@ TEST_F(CoupledBeach, RestartOnAndBetweenSteeringTimesEndsAsTheWholeRunWithItsWav
         std::printf("[coupled restart at %.2f h] at 2 h: level %.3g m, current %.3g m/s\n", t, eta, uv);
         EXPECT_LE(eta, 1.0e-5f) << t;
         EXPECT_LE(uv, 1.0e-5f) << t;
+        // the steering's state at 2 h, its record counter and the index of
+        // the last wave run among them, is that of the whole run
+        const std::vector<float> scalars = restart_array(dir_ / "whole_hs.h5", "steer_scalars");
+        ASSERT_GE(scalars.size(), 7u);
+        EXPECT_EQ(scalars[5], 9.0f);  // the ninth wave run, at 2 h
+        EXPECT_EQ(restart_array(dir_ / "second_hs.h5", "steer_scalars"), scalars) << t;
         // the wave runs keep the schedule of the whole run, and the wave file
         // holds its records, the roller's with them
         for (const char* name : {"Height", "Water_Level", "Roller_Energy"}) {
@@ -427,6 +435,14 @@ TEST_P(SedimentFlume, BalanceRowsOfTheContinuedRunAreThoseOfTheWholeRun) {
     const std::map<std::string, std::string> second = last_rows();
     ASSERT_FALSE(whole.empty());
     EXPECT_EQ(second, whole);
+    // the headings say which span each balance covers: the sediment table's
+    // sums go on from the whole run's start, the water balance begins at
+    // the hot start
+    EXPECT_GT(count("QEL_DIAG.txt", " Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor); "
+                                    "Cumulative and Net rows since the cold start of the runs this one continues"),
+              0);
+    EXPECT_EQ(count("QEL_DIAG.txt", " Water balance of the run from its hot start at 2 h (m^3):"), 1);
+    EXPECT_EQ(count("QEL_DIAG.txt", " Water balance of the run (m^3):"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, SedimentFlume,
@@ -643,9 +659,20 @@ TEST_F(SedimentFlume, HotStartedRunInItsParentsFolderLeavesTheFilesOfTheWholeRun
     ASSERT_EQ(run("parts/flume.qecards"), 0);
     write("parts/flume.qecards",
           cards(4.0, three_classes, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE hs.h5\n" + outputs));
+    // the model-data files do not grow from one continuation to the next:
+    // each holds about what the uninterrupted run's holds (the copy that
+    // drops the later records lays the kept ones out anew)
     for (int k = 0; k < 2; ++k) {
         ASSERT_EQ(run("parts/flume.qecards"), 0) << (dir_ / "stdout.txt");
         expect_same_files(dir_ / "whole", dir_ / "parts");
+        for (const std::string& n : RestartContinues::outputs(dir_ / "whole")) {
+            if (!n.ends_with(".h5")) continue;
+            const std::uintmax_t whole = fs::file_size(dir_ / "whole" / n),
+                                 parts = fs::file_size(dir_ / "parts" / n);
+            std::printf("[continued %d time%s] %s: %ju bytes, the whole run's %ju\n", k + 1, k ? "s" : "",
+                        n.c_str(), parts, whole);
+            EXPECT_LE(parts, whole + whole / 50) << n << " continued " << k + 1;
+        }
     }
 }
 
@@ -797,5 +824,174 @@ TEST_F(SedimentFlume, FiveMinuteOutputOverSixHoursOfThirtySecondStepsTakes720Ste
         EXPECT_EQ(eta.times[k], static_cast<double>(static_cast<float>(static_cast<double>(k) * 0.08333333)))
             << k;
 }
+
+// ---- a lagoon behind a barrier with structures ---------------------------------
+
+// 16 x 5 cells of 50 m: a lagoon 1.5 m deep (columns 1 to 7), a barrier of
+// land 3 m high (column 8) and a sea 3 m deep (columns 9 to 16) under a
+// tide of 0.4 m and 2 h period at its east side. The barrier's rows hold,
+// by the case, a box culvert joining the lagoon and the sea with jets at
+// both ends (row 1), a weir with its crest at -0.3 m (row 2), an EBB gate
+// facing the sea (row 3) and a rubble mound (row 4); a row without its
+// structure is land. With salt, the water starts at 35 ppt and the sea
+// brings in 30 ppt.
+struct lagoon_case {
+    const char* name;
+    bool culvert, weir, gate, mound;
+    bool salt = false;
+};
+
+class StructureLagoon : public RestartContinues, public testing::WithParamInterface<lagoon_case> {
+protected:
+    static constexpr int nx = 16, ny = 5;
+    void lagoon(const lagoon_case& c) {
+        std::ostringstream cart, bid;
+        cart << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny
+             << "\nGRID_RESOLUTION_X_BEGIN\n";
+        for (int i = 0; i < nx; ++i) cart << "50\n";
+        cart << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+        for (int j = 0; j < ny; ++j) cart << "50\n";
+        cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+        const bool open_row[ny] = {false, c.weir, c.gate, c.mound, false};
+        for (int j = 0; j < ny; ++j)
+            for (int i = 1; i <= nx; ++i) {
+                if (i < 8)
+                    cart << "1.5\n";
+                else if (i > 8)
+                    cart << "3\n";
+                else if (!open_row[j])
+                    cart << "-3\n";
+                else
+                    cart << (j == 1 ? "0.3\n" : "1.5\n");
+            }
+        cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+        for (int k = 0; k < nx * ny; ++k) cart << "1\n";
+        cart << "GRID_ACTIVITY_END\n";
+        write("lagoon.cart", cart.str());
+        bid << "1\n" << ny << "\n";
+        for (int j = 0; j < ny; ++j) bid << nx * (j + 1) << " ";
+        write("sea.bid", bid.str() + "\n");
+        if (c.salt) {
+            std::vector<int> sea;
+            for (int j = 1; j <= ny; ++j) sea.push_back(nx * j);
+            qel::runtest::write_salinity_string(dir_ / "sea.h5", "Sea", sea, {0.0f, 100.0f}, {-5.0f, -5.0f});
+        }
+    }
+    static std::string structures(const lagoon_case& c) {
+        std::string s;
+        if (c.culvert)
+            s += "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nTYPE BOX\nCELLS 7 9\nWIDTH 3\nHEIGHT 1\nLENGTH 50\n"
+                 "INVERT_ELEVATIONS -1.2 -1.2\nOUTFLOW_ANGLES 180 0\nCULVERT_END\n";
+        if (c.weir)
+            s += "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 1\nCELLS 24\nDISTRIBUTION_COEFFICIENT 1\n"
+                 "ORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.5 0.5\nCREST_ELEVATION -0.3\nMETH 1\nWEIR_END\n";
+        if (c.gate)
+            s += "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\nCELLS 40\n"
+                 "DISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\nOPEN_HEIGHT 0.5\n"
+                 "BOTTOM_ELEVATION -1.5\nMETH 1\nSCHEDULE_BEGIN\nOPERATION_TYPE EBB\nNUM_CONTROL_ELEMENT 0\n"
+                 "SCHEDULE_END\nTIDE_GATE_END\n";
+        if (c.mound) s += "RUBBLE_MOUND 1 1 56 0.3 0.4 1\n";
+        return s;
+    }
+    static std::string cards(double hours, const lagoon_case& c, const std::string& more) {
+        std::ostringstream t;
+        t << "QEL_VERSION 4.1\nGRID_FILE lagoon.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN " << hours
+          << " hrs\nDURATION_RAMP 0.25 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+          << (c.salt ? "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 35\n" : "") << "BOUNDARY_BEGIN\nCELLSTRING "
+          << (c.salt ? "sea.h5 Sea" : "sea.bid 1")
+          << "\nHARMONIC_BEGIN\nHARMONIC 180 0.4 0\nEND\nBOUNDARY_END\n"
+          << structures(c) << "HOT_START_INTERVAL 1\n"
+          << more << "END_PARAMETERS\n";
+        return t.str();
+    }
+};
+
+// Continued from its hot start at 1 h, the lagoon with each kind of
+// structure, and with all four, ends at 2 h in the state of the
+// uninterrupted run, value for value: the culvert's discharge and barrel
+// velocity, which the next step starts from, go on with the run.
+TEST_P(StructureLagoon, ContinuedFromItsHotStartEndsBitForBitAsTheWholeRun) {
+    const lagoon_case& c = GetParam();
+    lagoon(c);
+    write("whole.qecards", cards(2.0, c, "HOT_START_FILE whole_hs.h5\n"));
+    write("first.qecards", cards(1.0, c, "HOT_START_FILE half.h5\n"));
+    write("second.qecards", cards(2.0, c, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE second_hs.h5\n"));
+    for (const char* f : {"whole.qecards", "first.qecards", "second.qecards"})
+        ASSERT_EQ(run(f), 0) << f << ": " << (dir_ / "stdout.txt");
+    // the hot start read the structures' state: nothing of it was left
+    for (const std::string& l : lines("stdout.txt")) EXPECT_EQ(l.find("is not read"), std::string::npos) << l;
+
+    // the lagoon's level moved with the tide through its structure
+    const std::vector<float> p = restart_array(dir_ / "whole_hs.h5", "p");
+    ASSERT_EQ(p.size() >= static_cast<std::size_t>(nx * ny), true);
+    const std::vector<float> p_half = restart_array(dir_ / "half.h5", "p");
+    ASSERT_EQ(p_half.size(), p.size());
+    EXPECT_GT(std::fabs(p[2 * nx + 1] - p_half[2 * nx + 1]) / 9.81f, 0.003f);
+    if (c.salt) {
+        // the sea's fresher water came in: the salt moved
+        const std::vector<float> sal = restart_array(dir_ / "whole_hs.h5", "sal");
+        ASSERT_FALSE(sal.empty());
+        EXPECT_LT(*std::min_element(sal.begin(), sal.begin() + nx * ny), 34.0f);
+    }
+    float worst = 0.0f;
+    std::string where;
+    for (const char* name : {"p", "u", "v", "flux", "cv_q", "cv_vel", "sal"}) {
+        const std::vector<float> a = restart_array(dir_ / "whole_hs.h5", name);
+        if ((std::string(name).starts_with("cv_") && !c.culvert) || (std::string(name) == "sal" && !c.salt))
+            continue;
+        ASSERT_FALSE(a.empty()) << name;
+        const float d = largest_difference(a, restart_array(dir_ / "second_hs.h5", name));
+        std::printf("[lagoon %s restart] at 2 h: %s differs by %.3g\n", c.name, name, d);
+        if (d > worst) worst = d, where = name;
+    }
+    EXPECT_EQ(worst, 0.0f) << where;
+}
+
+// A hot start written before the file kept the culverts' state still starts
+// the run: the run says what it does not find and what it uses instead (no
+// discharge, as at a cold start), and ends close to the whole run.
+TEST_F(StructureLagoon, HotStartWithoutTheCulvertStateIsReadAndSaysSo) {
+    const lagoon_case c{"Culvert", true, false, false, false};
+    lagoon(c);
+    write("whole.qecards", cards(2.0, c, "HOT_START_FILE whole_hs.h5\n"));
+    write("first.qecards", cards(1.0, c, "HOT_START_FILE half.h5\n"));
+    write("second.qecards", cards(2.0, c, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE second_hs.h5\n"));
+    ASSERT_EQ(run("whole.qecards"), 0) << (dir_ / "stdout.txt");
+    ASSERT_EQ(run("first.qecards"), 0) << (dir_ / "stdout.txt");
+    {
+        // the file as an older run wrote it
+        hid_t f = H5Fopen((dir_ / "half.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        EXPECT_GE(H5Ldelete(f, "Restart/cv_q", H5P_DEFAULT), 0);
+        EXPECT_GE(H5Ldelete(f, "Restart/cv_vel", H5P_DEFAULT), 0);
+        H5Fclose(f);
+    }
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+    const std::string file = "half.h5";
+    EXPECT_TRUE(has_line("stdout.txt",
+                         "WARNING: Part of the running state of hot start file " + file + " is not read"));
+    for (const char* name : {"cv_q", "cv_vel"})
+        EXPECT_TRUE(has_line("stdout.txt", std::string("  Restart/") + name + ": not in the file")) << name;
+    EXPECT_TRUE(
+        has_line("stdout.txt",
+                 "    The run uses culvert discharges and barrel velocities of 0, from which its first step "
+                 "relaxes the discharge as a cold start does"));
+    const std::vector<float> whole = restart_array(dir_ / "whole_hs.h5", "p");
+    const float dp = largest_difference(whole, restart_array(dir_ / "second_hs.h5", "p"));
+    std::printf("[lagoon culvert restart without its state] at 2 h: level differs by %.3g m\n", dp / 9.81f);
+    EXPECT_GT(dp, 0.0f);
+    EXPECT_LT(dp / 9.81f, 1.0e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, StructureLagoon,
+                         testing::Values(lagoon_case{"Culvert", true, false, false, false},
+                                         lagoon_case{"Weir", false, true, false, false},
+                                         lagoon_case{"EbbGate", false, false, true, false},
+                                         lagoon_case{"RubbleMound", false, false, false, true},
+                                         lagoon_case{"AllFour", true, true, true, true},
+                                         lagoon_case{"AllFourWithSalt", true, true, true, true, true}),
+                         [](const testing::TestParamInfo<lagoon_case>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -42,12 +42,16 @@ TEST(SaltBalance, LinesGiveInOutStoredAndTheErrorShareAboveWhichTheyWarn) {
         EXPECT_EQ(l[5], c.share);
         EXPECT_EQ(above, c.above) << c.stored;
     }
+    // The rows hold enough digits that the error is checked from them.
     bool above = false;
-    const std::vector<std::string> l = sal_balance_lines(sal_budget{5000.0, 2000.0, 2990.0}, above);
-    EXPECT_EQ(l[1], "   In (open boundaries):                  5.000E+03");
-    EXPECT_EQ(l[2], "   Out (open boundaries):                 2.000E+03");
-    EXPECT_EQ(l[3], "   Stored (change of content):            2.990E+03");
-    EXPECT_EQ(l[4], "   Error (stored - in + out):            -1.000E+01");
+    const std::vector<std::string> l =
+        sal_balance_lines(sal_budget{345678901.2345, 123456789.0123, 222222111.2345}, above);
+    EXPECT_EQ(l[1], "   In (open boundaries):                   3.4567890123E+08");
+    EXPECT_EQ(l[2], "   Out (open boundaries):                  1.2345678901E+08");
+    EXPECT_EQ(l[3], "   Stored (change of content):             2.2222211123E+08");
+    const auto value = [&](std::size_t k) { return std::stod(l[k].substr(l[k].find(':') + 1)); };
+    EXPECT_NEAR(value(4), -0.9877, 1.0e-6);
+    EXPECT_NEAR(value(3) - value(1) + value(2), value(4), 0.02);
 }
 
 }  // namespace
