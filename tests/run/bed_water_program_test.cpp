@@ -2,19 +2,31 @@
 // cell keeps its level, so its depth moves by the bed's change; a dry cell
 // keeps the water it holds. The run's water balance books the water the bed
 // displaced, worked out here from the bed datasets and the cell areas, and
-// keeps its error within 1e-5 of the water exchanged.
+// keeps its error within 1e-5 of the water exchanged. The sediment inlet
+// example, set up from its cards and stepped as the flow driver steps it,
+// books the same from the bed of its cells before and after each step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "flow/water_balance.hpp"
 #include "h5_record.hpp"
+#include "model_setup.hpp"
 #include "program_fixture.hpp"
+#include "run/flow_imp.hpp"
+#include "run/flow_update.hpp"
+#include "run/sediment_step.hpp"
+#include "run/time_step_control.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using qel::runtest::all_records;
 using qel::runtest::record;
 
@@ -135,6 +147,79 @@ TEST_F(BedWater, DryingFlatBooksTheWaterItsBedDisplaced) {
     EXPECT_GT(std::fabs(displaced), 10.0) << figures;
     EXPECT_NEAR(b.bed, displaced, 1.0e-6 * b.exchange()) << figures;
     EXPECT_LT(std::fabs(b.error), 1.0e-5 * b.exchange()) << figures;
+}
+
+// The sediment inlet example (one grain size, the morphology ten times
+// faster) over half a day, its flats behind the inlet drying on the ebb,
+// set up from its cards and stepped as the flow driver steps it: over the
+// sediment steps, the bed of every cell before and after the step and the
+// wet cells give -sum A (zb - zb_before), the water the beds displaced;
+// the run's bed line is that, and the water the cells hold changes by it
+// through the bed updates. (The line once booked the water the bed update
+// reset in the dry cells: 2.6e4 m^3 over the day, against a bed whose net
+// change was about 1 m^3.)
+TEST_F(BedWater, InletSedimentExampleBooksTheWaterItsWetBedsDisplaced) {
+    copy_example("inlet-sed", "inlet_sed.qecards", {{"DURATION_RUN 24.0 hrs", "DURATION_RUN 12.0 hrs"}});
+    int code = 0;
+    const std::string mesh = qel::testfiles::run_command(
+        "python3 '" + (fs::path(QEL_FIXTURES) / "../../scripts/make_inlet_2dm.py").lexically_normal().string() +
+            "' '" + (dir_ / "inlet.2dm").string() + "' 2>&1",
+        code);
+    ASSERT_EQ(code, 0) << mesh;
+    const fs::path here = fs::current_path();
+    fs::current_path(dir_);
+    std::ostringstream console;
+    auto* old = std::cout.rdbuf(console.rdbuf());
+    double displaced = 0.0, held_change = 0.0, exchange = 0.0, line = 0.0;
+    int drying_steps = 0, steps = 0;
+    try {
+        std::unique_ptr<qel::model> mp = qel::runtest::set_up_from_cards("inlet_sed.qecards");
+        qel::model& m = *mp;
+        const int n = m.grid.ncells;
+        std::vector<float> zb(static_cast<std::size_t>(n) + 1);
+        const auto held = [&] {
+            double v = 0.0;
+            for (int i = 1; i <= n; ++i) v += static_cast<double>(m.grid.areap(i)) * m.flow.h(i);
+            return v;
+        };
+        double in = 0.0, out = 0.0;
+        while (qel::run_goes_on(m.ctrl)) {
+            qel::time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+            qel::flow_imp(m);
+            for (int i = 1; i <= n; ++i) zb[static_cast<std::size_t>(i)] = m.grid.zb(i);
+            const double before = held();
+            qel::sediment_step(m);
+            held_change += held() - before;
+            bool dried = false;
+            for (int i = 1; i <= n; ++i) {
+                dried = dried || (m.flow.iwet(i) == 0 && m.flow.iwet1(i) != 0);
+                if (m.flow.iwet(i) != 0)
+                    displaced -= static_cast<double>(m.grid.areap(i)) * (m.grid.zb(i) - zb[static_cast<std::size_t>(i)]);
+            }
+            drying_steps += dried;
+            ++steps;
+            qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+        }
+        in = m.flow.wb_in;
+        out = m.flow.wb_out;
+        exchange = std::max(in, out);
+        line = m.flow.wb_totals[qel::wb_bed];
+    } catch (...) {
+        std::cout.rdbuf(old);
+        fs::current_path(here);
+        throw;
+    }
+    std::cout.rdbuf(old);
+    fs::current_path(here);
+    const std::string figures = "bed line " + std::to_string(line) + ", from the bed " + std::to_string(displaced) +
+                                ", water held changed by " + std::to_string(held_change) + ", exchange " +
+                                std::to_string(exchange);
+    EXPECT_EQ(steps, 240);
+    EXPECT_GT(drying_steps, 20) << figures;
+    ASSERT_GT(exchange, 1.0e6) << figures;
+    EXPECT_GT(std::fabs(displaced), 1.0) << figures;
+    EXPECT_NEAR(line, displaced, 1.0e-9 * exchange) << figures;
+    EXPECT_NEAR(held_change, displaced, 1.0e-6 * exchange) << figures;
 }
 
 }  // namespace
