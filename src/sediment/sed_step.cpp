@@ -529,8 +529,10 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     drying_deposit(g, sp, e.structs, ss);
     // A graded bed's change, dzb_k of the last iteration, against the
     // exchange the classes' last solves had with the bed, with their C*
-    // and the bounded C: A (1 - n) dzb_k / morfac - A dt (alpha ws (C - C*)
-    // + Sb) / rhos, for the balance.
+    // and the bounded C: A_b (1 - n) dzb_k / morfac - A dt (alpha ws (C - C*)
+    // + Sb) / rhos, for the balance, A_b the part of the area the bed change
+    // fills (the pores of a rubble mound, whose bed change is divided by
+    // their share).
     ss.sort_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
     if (sp.balance_on && sp.morph_now && !sp.single_size &&
         ss.dzbk.size() >= static_cast<std::size_t>(nt) * static_cast<std::size_t>(nsed)) {
@@ -542,7 +544,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             for (int i = 1; i <= n; ++i) {
                 if (fs.iwet(i) == 0) continue;
                 const double a = g.areap(i);
-                v += a * ss.dzbk(i, k) * sp.solid_frac / mf -
+                v += sed_bed_area(g, e.structs, i) * ss.dzbk(i, k) * sp.solid_frac / mf -
                      a * dt * (ss.alphat(i) * ws * (static_cast<double>(ss.Ctk(i, k)) - ss.Ctkstar(i, k)) + ss.Sb(i, k)) /
                          sp.rhosed;
             }
