@@ -39,6 +39,15 @@ void wb_exchange_add(const flow_ctrl& fc, const flow_state& fs, const bnd_state&
     out += s.evap < 0.0 ? -s.evap : 0.0;
 }
 
+// The run's error, stored - in + out - bed change (m^3).
+double wb_run_error(const flow_state& fs) {
+    const auto& t = fs.wb_totals;
+    // The flow's storage term counts from the depths the bed updates left:
+    // the water the cells hold changed by both.
+    const double stored = t[wb_storage] + t[wb_bed_moved];
+    return stored + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap] - t[wb_bed];
+}
+
 }  // namespace
 
 // The columns' names, each right-aligned over its column of the step lines.
@@ -49,14 +58,6 @@ std::string wb_heading() {
     };
     return std::string(" Volume m^3") + col("Storage", 11) + col("Outflow", 12) + col("Evaporation", 12) +
            col("Precipitation", 14) + col("Balance", 12);
-}
-
-double wb_run_error(const flow_state& fs) {
-    const auto& t = fs.wb_totals;
-    // The flow's storage term counts from the depths the bed updates left:
-    // the water the cells hold changed by both.
-    const double stored = t[wb_storage] + t[wb_bed_moved];
-    return stored + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap] - t[wb_bed];
 }
 
 std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {

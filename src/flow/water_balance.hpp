@@ -72,9 +72,6 @@ inline constexpr double wb_warn_percent = 0.1;
 // stored - in + out - bed change.
 std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above);
 
-// The run's error, stored - in + out - bed change (m^3).
-double wb_run_error(const flow_state& fs);
-
 // A morphology step's bed update: `displaced`, the water its bed change
 // gave the cells, -sum dzb A over the cells that keep their level (m^3,
 // negative where the bed rose), worked out from the bed; `moved`, the

@@ -17,12 +17,8 @@
 
 #include "flow/water_balance.hpp"
 #include "h5_record.hpp"
-#include "model_setup.hpp"
+#include "model_steps.hpp"
 #include "program_fixture.hpp"
-#include "run/flow_imp.hpp"
-#include "run/flow_update.hpp"
-#include "run/sediment_step.hpp"
-#include "run/time_step_control.hpp"
 
 namespace {
 
@@ -166,51 +162,35 @@ TEST_F(BedWater, InletSedimentExampleBooksTheWaterItsWetBedsDisplaced) {
             "' '" + (dir_ / "inlet.2dm").string() + "' 2>&1",
         code);
     ASSERT_EQ(code, 0) << mesh;
-    const fs::path here = fs::current_path();
-    fs::current_path(dir_);
-    std::ostringstream console;
-    auto* old = std::cout.rdbuf(console.rdbuf());
-    double displaced = 0.0, held_change = 0.0, exchange = 0.0, line = 0.0;
+    double displaced = 0.0, held_change = 0.0, before = 0.0;
     int drying_steps = 0, steps = 0;
-    try {
-        std::unique_ptr<qel::model> mp = qel::runtest::set_up_from_cards("inlet_sed.qecards");
-        qel::model& m = *mp;
-        const int n = m.grid.ncells;
-        std::vector<float> zb(static_cast<std::size_t>(n) + 1);
-        const auto held = [&] {
-            double v = 0.0;
-            for (int i = 1; i <= n; ++i) v += static_cast<double>(m.grid.areap(i)) * m.flow.h(i);
-            return v;
-        };
-        double in = 0.0, out = 0.0;
-        while (qel::run_goes_on(m.ctrl)) {
-            qel::time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
-            qel::flow_imp(m);
-            for (int i = 1; i <= n; ++i) zb[static_cast<std::size_t>(i)] = m.grid.zb(i);
-            const double before = held();
-            qel::sediment_step(m);
-            held_change += held() - before;
+    std::vector<float> zb;
+    const auto held = [](const qel::model& m) {
+        double v = 0.0;
+        for (int i = 1; i <= m.grid.ncells; ++i) v += static_cast<double>(m.grid.areap(i)) * m.flow.h(i);
+        return v;
+    };
+    const std::unique_ptr<qel::model> m = qel::runtest::run_steps(
+        dir_, "inlet_sed.qecards",
+        [&](const qel::model& mm) {
+            zb.assign(static_cast<std::size_t>(mm.grid.ncells) + 1, 0.0f);
+            for (int i = 1; i <= mm.grid.ncells; ++i) zb[static_cast<std::size_t>(i)] = mm.grid.zb(i);
+            before = held(mm);
+        },
+        [&](const qel::model& mm) {
+            held_change += held(mm) - before;
             bool dried = false;
-            for (int i = 1; i <= n; ++i) {
-                dried = dried || (m.flow.iwet(i) == 0 && m.flow.iwet1(i) != 0);
-                if (m.flow.iwet(i) != 0)
-                    displaced -= static_cast<double>(m.grid.areap(i)) * (m.grid.zb(i) - zb[static_cast<std::size_t>(i)]);
+            for (int i = 1; i <= mm.grid.ncells; ++i) {
+                dried = dried || (mm.flow.iwet(i) == 0 && mm.flow.iwet1(i) != 0);
+                if (mm.flow.iwet(i) != 0)
+                    displaced -= static_cast<double>(mm.grid.areap(i)) *
+                                 (mm.grid.zb(i) - zb[static_cast<std::size_t>(i)]);
             }
             drying_steps += dried;
             ++steps;
-            qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
-        }
-        in = m.flow.wb_in;
-        out = m.flow.wb_out;
-        exchange = std::max(in, out);
-        line = m.flow.wb_totals[qel::wb_bed];
-    } catch (...) {
-        std::cout.rdbuf(old);
-        fs::current_path(here);
-        throw;
-    }
-    std::cout.rdbuf(old);
-    fs::current_path(here);
+        });
+    const double exchange = std::max(m->flow.wb_in, m->flow.wb_out);
+    const double line = m->flow.wb_totals[qel::wb_bed];
     const std::string figures = "bed line " + std::to_string(line) + ", from the bed " + std::to_string(displaced) +
                                 ", water held changed by " + std::to_string(held_change) + ", exchange " +
                                 std::to_string(exchange);
