@@ -47,6 +47,15 @@ void wb_exchange_add(const flow_ctrl& fc, const flow_state& fs, const bnd_state&
     out += s.evap < 0.0 ? -s.evap : 0.0;
 }
 
+// The run's error, stored - in + out - bed change (m^3).
+double wb_run_error(const flow_state& fs) {
+    const auto& t = fs.wb_totals;
+    // The flow's storage term counts from the depths the bed updates left:
+    // the water the cells hold changed by both.
+    const double stored = t[wb_storage] + t[wb_bed_moved];
+    return stored + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap] - t[wb_bed];
+}
+
 }  // namespace
 
 // The columns' names, each right-aligned over its column of the step lines.
@@ -61,16 +70,14 @@ std::string wb_heading() {
 
 std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {
     const auto& t = fs.wb_totals;
-    // The flow's storage term counts from the depths the bed change left:
-    // the water the cells hold changed by both.
-    const double error = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
+    const double error = wb_run_error(fs);
     const double exchange = fs.wb_in > fs.wb_out ? fs.wb_in : fs.wb_out;
     std::vector<std::string> l{
         " Water balance of the run (m^3):", "   In (open boundaries, precipitation):  " + wb_total(fs.wb_in),
         "   Out (open boundaries, evaporation):   " + wb_total(fs.wb_out)};
-    if (t[wb_bed] != 0.0) {
+    if (t[wb_bed] != 0.0 || t[wb_bed_moved] != 0.0) {
         l.push_back("   Bed change (water it gave the cells): " + wb_total(t[wb_bed]));
-        l.push_back("   Stored (change of storage):           " + wb_total(t[wb_storage] + t[wb_bed]));
+        l.push_back("   Stored (change of storage):           " + wb_total(t[wb_storage] + t[wb_bed_moved]));
         l.push_back("   Error (stored - in + out - bed):      " + wb_total(error));
     } else {
         l.push_back("   Stored (change of storage):           " + wb_total(t[wb_storage]));
@@ -95,8 +102,7 @@ void flow_water_balance_summary(const flow_state& fs, const std::string& span) {
     lines.insert(lines.end(), l.begin(), l.end());
     diag_message_lines(lines);
     if (above) {
-        const auto& t = fs.wb_totals;
-        const double error = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
+        const double error = wb_run_error(fs);
         const double exchange = fs.wb_in > fs.wb_out ? fs.wb_in : fs.wb_out;
         diag_warning("The run's water balance is off by more than 0.1 % of the water exchanged",
                      "  Error: " + std::string(text_trimmed(wb_value(error))) +
@@ -107,10 +113,11 @@ void flow_water_balance_summary(const flow_state& fs, const std::string& span) {
     }
 }
 
-void wb_bed_change(flow_state& fs, double volume, bool report) {
-    fs.wb_totals[wb_bed] += volume;
+void wb_bed_change(flow_state& fs, double displaced, double moved, bool report) {
+    fs.wb_totals[wb_bed] += displaced;
+    fs.wb_totals[wb_bed_moved] += moved;
     if (report)
-        diag_message(" Bed change, water it gave the cells:   " + wb_value(volume) + "  cumulative " +
+        diag_message(" Bed change, water it gave the cells:   " + wb_value(displaced) + "  cumulative " +
                      wb_value(fs.wb_totals[wb_bed]));
 }
 

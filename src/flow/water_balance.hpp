@@ -23,7 +23,8 @@ enum wb_total_index : int {
     wb_outflow_cells = 2,  // net outflow summed over the faces of all active cells (m^3)
     wb_precip = 3,         // precipitation (m^3, positive)
     wb_evap = 4,           // evaporation (m^3, negative when water evaporates)
-    wb_bed = 5,            // water a bed change gave the cells, the level kept (m^3)
+    wb_bed = 5,            // water a bed change displaced at the cells that keep their level (m^3)
+    wb_bed_moved = 6,      // change of the water the cells hold through the bed updates (m^3)
 };
 
 // Volumes of one step (m^3), summed in double like the running totals: a
@@ -66,15 +67,19 @@ inline constexpr double wb_warn_percent = 0.1;
 // stored - in + out and its share of the exchange, the larger of in and
 // out; `above` tells whether that share is above wb_warn_percent. Where
 // the bed moved, a line before the stored water gives the water the bed
-// change gave the cells (a bed change keeps the level and moves the
-// depth), stored counts it, and the error takes it off:
+// change gave the cells (a wet cell keeps its level, so its depth moves by
+// the bed's change), stored counts the change of the water the cells hold
+// through the bed updates too, and the error takes the bed's line off:
 // stored - in + out - bed change.
 std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above);
 
-// The water the bed change of a morphology step gave the cells (m^3,
-// negative where the bed rose), added to the run's total; with `report`
-// (the water-balance card) a line with the step's and the run's.
-void wb_bed_change(flow_state& fs, double volume, bool report);
+// A morphology step's bed update: `displaced`, the water its bed change
+// gave the cells, -sum dzb A over the cells that keep their level (m^3,
+// negative where the bed rose), worked out from the bed; `moved`, the
+// change of the water the cells hold through the update, from their
+// depths. Both are added to the run's totals; with `report` (the
+// water-balance card) a line with the step's and the run's bed change.
+void wb_bed_change(flow_state& fs, double displaced, double moved, bool report);
 
 // Writes the end-of-run lines, and a warning when the error is above
 // wb_warn_percent of the exchange. `span`, when not empty, says in the

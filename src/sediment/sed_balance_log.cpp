@@ -50,6 +50,15 @@ std::string row(const std::string& label, const sed_balance& b) {
 
 }  // namespace
 
+double sed_bed_area(const grid_geom& g, const struct_state* st, int i) {
+    const double a = g.areap(i);
+    if (st == nullptr || st->rm.nrubble < 1 ||
+        st->rm.rm_entry.size() != static_cast<std::size_t>(g.ncells_total))
+        return a;
+    const rubblemound& rm = st->rm;
+    return rm.rm_entry(i) < 1 ? a : a * rm.rm_poros(rm.rm_entry(i));
+}
+
 std::vector<std::string> sed_balance_table(const sed_state& ss, int nsed) {
     std::vector<std::string> t{" Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)",
                                "                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error "};
@@ -175,18 +184,8 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         ss.bal_step[0].storage += change;
     }
 
-    // The part of a cell's area the bed change fills: in a rubble mound the
-    // sediment settles into the pores, the bed change having been divided
-    // by the porosity p, so it holds p A dzb.
-    const rubblemound* rm =
-        e.structs != nullptr && e.structs->rm.nrubble > 0 && e.structs->rm.rm_entry.size() == nt
-            ? &e.structs->rm
-            : nullptr;
-    const auto bed_area = [&](int i) {
-        const double a = g.areap(i);
-        if (rm == nullptr || rm->rm_entry(i) < 1) return a;
-        return a * rm->rm_poros(rm->rm_entry(i));
-    };
+    // The part of a cell's area the bed change fills (sed_bed_area).
+    const auto bed_area = [&](int i) { return sed_bed_area(g, e.structs, i); };
 
     // Bed against the start of the run, all classes: (zb - zb0) (1 - n) A,
     // of the bed as kept (zb with its low part)

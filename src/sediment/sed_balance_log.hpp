@@ -41,6 +41,11 @@ namespace qel {
 
 void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss);
 
+// The part of cell i's area the bed change fills (m^2): in a rubble mound
+// the sediment settles into the pores, the bed change having been divided
+// by the porosity p, so it holds p A dzb; elsewhere A. `st` may be null.
+double sed_bed_area(const grid_geom& g, const struct_state* st, int i);
+
 // The table of the present entries: the title, the header, the current
 // row (and one per class when there are several), the cumulative row (and
 // one per class), the net row and, once shallow cells have gained a load

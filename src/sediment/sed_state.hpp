@@ -163,6 +163,9 @@ struct sed_state {
     // when the iteration stops (m^3, per class, 0 all): of the step and of
     // the balance steps so far.
     std::vector<double> sort_step, sort_cum;
+    // The bed of the step before its update (ncells; scratch of the depth
+    // update, for the water the bed change displaces).
+    std::vector<float> zb_before;
     // The concentration a class's solve started from (ncells), for that
     // relaxation source.
     vec1<float> clip_entry;

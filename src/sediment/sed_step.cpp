@@ -529,8 +529,10 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     drying_deposit(g, sp, e.structs, ss);
     // A graded bed's change, dzb_k of the last iteration, against the
     // exchange the classes' last solves had with the bed, with their C*
-    // and the bounded C: A (1 - n) dzb_k / morfac - A dt (alpha ws (C - C*)
-    // + Sb) / rhos, for the balance.
+    // and the bounded C: A_b (1 - n) dzb_k / morfac - A dt (alpha ws (C - C*)
+    // + Sb) / rhos, for the balance, A_b the part of the area the bed change
+    // fills (the pores of a rubble mound, whose bed change is divided by
+    // their share).
     ss.sort_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
     if (sp.balance_on && sp.morph_now && !sp.single_size &&
         ss.dzbk.size() >= static_cast<std::size_t>(nt) * static_cast<std::size_t>(nsed)) {
@@ -542,7 +544,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             for (int i = 1; i <= n; ++i) {
                 if (fs.iwet(i) == 0) continue;
                 const double a = g.areap(i);
-                v += a * ss.dzbk(i, k) * sp.solid_frac / mf -
+                v += sed_bed_area(g, e.structs, i) * ss.dzbk(i, k) * sp.solid_frac / mf -
                      a * dt * (ss.alphat(i) * ws * (static_cast<double>(ss.Ctk(i, k)) - ss.Ctkstar(i, k)) + ss.Sb(i, k)) /
                          sp.rhosed;
             }
@@ -605,45 +607,45 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                 sed_cell_dump(e, sp, ss, i, 1);
             }
         }
+        // The bed before the update, for the water its change displaces.
+        ss.zb_before.resize(static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) ss.zb_before[static_cast<std::size_t>(i) - 1] = g.zb(i);
         bed_update(g, ss);
         if (sp.aval_on) avalanche(g, sp, ss);
         der_grad_eval(e.ders, e.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
         interp_scal_cell2face(g, e.interp, fs.iwet, e.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
                               &g.dzby);
 
-        // h = max(hdry, p/g - zb); the suspended load h C of a wet cell is
-        // kept, C := C h_old / h, however shallow it is (the bed change
-        // alters the depth, not the load); so is that of a dry cell that was
-        // and stays more than twice the drying depth deep.
-        const float hdry = e.hp.hdry, h2dry = 2.0f * hdry;
-        // With three time levels a dry cell keeps the water the flow left
-        // it (below hdry where its storage owed water).
-        const bool dry_kept = e.ctrl.time_levels == 2;
-        const auto rescaled = [&](int i, float h, float h_old) {
-            return h != h_old && (fs.iwet(i) != 0 || (h > h2dry && h_old > h2dry));
-        };
+        // A wet cell keeps its level, h = max(hdry, p/g - zb), and its
+        // suspended load h C, C := C h_old / h, however shallow it is (the
+        // bed change alters the depth, not the load). A dry cell's level is
+        // not its water (it follows the wet neighbours): the cell keeps the
+        // water it holds, its depth (with three time levels below hdry where
+        // its storage owed water), and the level of that water, zb + h,
+        // moves with the bed.
+        const float hdry = e.hp.hdry;
         const auto update = [&](int i) {
+            if (fs.iwet(i) == 0) return;
             const float h_old = fs.h(i);
-            if (dry_kept && fs.iwet(i) == 0) return;
             const float h = std::max(hdry, fs.p(i) * flow_grav_inv - g.zb(i));
             fs.h(i) = h;
-            if (rescaled(i, h, h_old))
+            if (h != h_old)
                 for (int k = 1; k <= nsed; ++k) ss.Ctk(i, k) = ss.Ctk(i, k) * h_old / h;
         };
         // The water the cells hold, sum A s V with V = t0 h (the part of the
         // storage term the new depth carries; t0 = 1 with two levels) and s
-        // the share of a structure cell that stores water: the depths the
-        // bed change resets move it by -dzb A s t0 at a wet cell.
+        // the share of a structure cell that stores water.
         const double t_new = e.ctrl.time_levels == 2 ? e.ctrl.tcoef_new : 1.0;
         const std::vector<float>* stores =
             e.structs != nullptr && e.structs->storage_share.size() == static_cast<std::size_t>(n)
                 ? &e.structs->storage_share
                 : nullptr;
+        const auto share = [&](int i) {
+            return stores != nullptr ? (*stores)[static_cast<std::size_t>(i) - 1] : 1.0f;
+        };
         const auto water_held = [&] {
             double v = 0.0;
-            for (int i = 1; i <= n; ++i)
-                v += static_cast<double>(g.areap(i)) * fs.h(i) *
-                     (stores != nullptr ? (*stores)[static_cast<std::size_t>(i) - 1] : 1.0f);
+            for (int i = 1; i <= n; ++i) v += static_cast<double>(g.areap(i)) * fs.h(i) * share(i);
             return t_new * v;
         };
         const double held_before = water_held();
@@ -674,7 +676,16 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                 }
             }
         }
-        wb_bed_change(fs, water_held() - held_before, e.hp.water_balance);
+        // The water the bed change displaces, -t0 sum A s dzb over the cells
+        // that keep their level (the wet ones), dzb the change of the bed
+        // the flow reads; a dry cell keeps its water.
+        double displaced = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            if (fs.iwet(i) == 0) continue;
+            const float dz = g.zb(i) - ss.zb_before[static_cast<std::size_t>(i) - 1];
+            displaced -= static_cast<double>(g.areap(i)) * share(i) * dz;
+        }
+        wb_bed_change(fs, t_new * displaced, water_held() - held_before, e.hp.water_balance);
     } else {
         ss.dzb.fill(0.0f);
         if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);

@@ -1,4 +1,4 @@
-// Reading one time of a model-data dataset in the end-to-end tests.
+// Reading the records of a model-data dataset in the end-to-end tests.
 #pragma once
 
 #include <hdf5.h>
@@ -6,48 +6,59 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qel::runtest {
 
-// The values of one time of a model-data dataset ("Values" of `group`,
-// times in "Times"), or empty when that time is not there.
-inline std::vector<float> record(const std::filesystem::path& file, const std::string& group, double time) {
-    std::vector<float> out;
+// Every time of a model-data dataset: the times and, per time, the values
+// (empty when the dataset is not there).
+struct h5_records {
+    std::vector<double> t;
+    std::vector<std::vector<float>> v;
+};
+inline h5_records all_records(const std::filesystem::path& file, const std::string& group) {
+    h5_records r;
     hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) return out;
+    if (f < 0) return r;
     hid_t tdset = H5Dopen2(f, (group + "/Times").c_str(), H5P_DEFAULT);
     hid_t vdset = H5Dopen2(f, (group + "/Values").c_str(), H5P_DEFAULT);
     if (tdset >= 0 && vdset >= 0) {
         hid_t ts = H5Dget_space(tdset);
         hsize_t nt = 0;
         H5Sget_simple_extent_dims(ts, &nt, nullptr);
-        std::vector<double> times(nt);
-        H5Dread(tdset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, times.data());
         H5Sclose(ts);
-        long step = -1;
-        for (hsize_t k = 0; k < nt; ++k)
-            if (std::fabs(times[k] - time) < 1.0e-4) step = static_cast<long>(k);
-        if (step >= 0) {
-            hid_t vs = H5Dget_space(vdset);
-            const int rank = H5Sget_simple_extent_ndims(vs);
-            hsize_t dims[3] = {0, 0, 0};
-            H5Sget_simple_extent_dims(vs, dims, nullptr);
-            hsize_t start[3] = {static_cast<hsize_t>(step), 0, 0};
-            hsize_t count[3] = {1, dims[1], rank == 3 ? dims[2] : 1};
-            const std::size_t n = dims[1] * (rank == 3 ? dims[2] : 1);
-            out.assign(n, 0.0f);
-            H5Sselect_hyperslab(vs, H5S_SELECT_SET, start, nullptr, count, nullptr);
-            hid_t ms = H5Screate_simple(1, std::vector<hsize_t>{n}.data(), nullptr);
-            if (H5Dread(vdset, H5T_NATIVE_FLOAT, ms, vs, H5P_DEFAULT, out.data()) < 0) out.clear();
-            H5Sclose(ms);
-            H5Sclose(vs);
+        hid_t vs = H5Dget_space(vdset);
+        const int rank = H5Sget_simple_extent_ndims(vs);
+        hsize_t dims[3] = {0, 0, 1};
+        H5Sget_simple_extent_dims(vs, dims, nullptr);
+        H5Sclose(vs);
+        const std::size_t n = dims[1] * (rank == 3 ? dims[2] : 1);
+        std::vector<float> all(dims[0] * n);
+        r.t.resize(nt);
+        if (dims[0] == nt &&
+            H5Dread(tdset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, r.t.data()) >= 0 &&
+            H5Dread(vdset, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data()) >= 0) {
+            for (hsize_t k = 0; k < nt; ++k)
+                r.v.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(k * n),
+                                 all.begin() + static_cast<std::ptrdiff_t>((k + 1) * n));
+        } else {
+            r.t.clear();
         }
     }
     if (vdset >= 0) H5Dclose(vdset);
     if (tdset >= 0) H5Dclose(tdset);
     H5Fclose(f);
-    return out;
+    return r;
+}
+
+// The values of one time of a model-data dataset ("Values" of `group`,
+// times in "Times"), or empty when that time is not there.
+inline std::vector<float> record(const std::filesystem::path& file, const std::string& group, double time) {
+    h5_records r = all_records(file, group);
+    for (std::size_t k = r.t.size(); k-- > 0;)
+        if (std::fabs(r.t[k] - time) < 1.0e-4) return std::move(r.v[k]);
+    return {};
 }
 
 }  // namespace qel::runtest

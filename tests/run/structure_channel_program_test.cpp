@@ -6,6 +6,7 @@
 // mound and waves as without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -116,7 +117,11 @@ TEST_F(StructureChannel, RubbleMoundWaterBalanceCountsThePores) {
 // or a tide gate beside the mound writes the time term of the concentration
 // equation on the change of the depth, of which only the mound's pores
 // hold water: it closes so as well (it was 6.8 % off with the culvert,
-// counting the whole cell).
+// counting the whole cell). On a bed of three size classes the graded bed
+// change fills the mound's pores as the single one does: the balance
+// closes so, and the row of what a graded bed's change took beyond the
+// classes' exchange (`Bed Sorting`) reads 0 to rounding (it counted the
+// mound's whole area, and the balance was 7.7 % off, 33 % with waves).
 TEST_F(StructureChannel, SedimentBalanceClosesWithAndWithoutAMoundAndWaves) {
     std::string mound;
     for (int col = 3; col <= 12; ++col)
@@ -124,9 +129,12 @@ TEST_F(StructureChannel, SedimentBalanceClosesWithAndWithoutAMoundAndWaves) {
     const std::string rubble = "RUBBLE_MOUND 1 30" + mound + " 1.0 0.4 1\n";
     const std::string waves =
         "CONSTANT_WAVE_HEIGHT 0.6\nCONSTANT_WAVE_PERIOD 6\nCONSTANT_WAVE_DIRECTION 20\n";
+    const std::string one = "SEDIMENT_GRAIN_SIZE 0.15\n";
+    const std::string three =
+        "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 0.3 0.4 0.3\n";
     struct variant {
         const char* name;
-        std::string structure, waves;
+        std::string structure, waves, grains;
     };
     const std::string culvert =
         "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nCELLS 14 54\nWIDTH 2\nHEIGHT 1\nLENGTH 100\n"
@@ -135,10 +143,12 @@ TEST_F(StructureChannel, SedimentBalanceClosesWithAndWithoutAMoundAndWaves) {
         "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 3\nCELLS 16 36 56\n"
         "DISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\nOPEN_HEIGHT 1\n"
         "BOTTOM_ELEVATION -2\nMETH 1\nTIDE_GATE_END\n";
-    for (const variant& c : {variant{"mound", rubble, ""}, variant{"no mound", "", ""},
-                             variant{"mound and waves", rubble, waves}, variant{"waves", "", waves},
-                             variant{"mound, culvert and waves", rubble + culvert, waves},
-                             variant{"mound, gate and waves", rubble + gate, waves}}) {
+    for (const variant& c : {variant{"mound", rubble, "", one}, variant{"no mound", "", "", one},
+                             variant{"mound and waves", rubble, waves, one}, variant{"waves", "", waves, one},
+                             variant{"mound, culvert and waves", rubble + culvert, waves, one},
+                             variant{"mound, gate and waves", rubble + gate, waves, one},
+                             variant{"mound, three classes", rubble, "", three},
+                             variant{"mound, three classes and waves", rubble, waves, three}}) {
         SCOPED_TRACE(c.name);
         clear();
         write("chan.cart", qel::runtest::channel_cart(20, 3, 100.0f, 2.0f));
@@ -150,22 +160,32 @@ TEST_F(StructureChannel, SedimentBalanceClosesWithAndWithoutAMoundAndWaves) {
               "FLUX_VALUE 400\nEND\nBOUNDARY_END\n"
               "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.5\nEND\nBOUNDARY_END\n" +
                   c.structure +
-                  "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.15\nTRANSPORT_FORMULA LUND-VARL\n" +
-                  c.waves +
+                  "CALC_SEDIMENT_TRANSPORT ON\n" + c.grains + "TRANSPORT_FORMULA LUND-VARL\n" + c.waves +
                   "SEDIMENT_INFLOW_BC CLEAR_WATER\nGLOBAL_SEDIMENT_BALANCE ON\nMORPH_ACCEL_FACTOR "
                   "10\nEND_PARAMETERS\n");
         ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
-        // the last cumulative row of the sediment balance: ..., Balance, % Error
-        std::string last;
-        for (const std::string& l : lines("stdout.txt"))
-            if (l.rfind(" Cumulative    ", 0) == 0) last = l;
-        ASSERT_FALSE(last.empty());
-        std::istringstream in(last.substr(11));
-        std::vector<double> v;
-        for (double x; in >> x;) v.push_back(x);
-        ASSERT_EQ(v.size(), 6u) << last;
-        EXPECT_GT(v[3], 1.0) << "sediment settles: " << last;
-        EXPECT_LT(std::abs(v[5]), 0.002) << last;
+        // the last row of the sediment balance with the label: Storage,
+        // Net Efflux, Erosion, Deposition, Balance, % Error
+        const auto last_row = [&](const std::string& label) {
+            std::string last;
+            for (const std::string& l : lines("stdout.txt"))
+                if (l.rfind(label, 0) == 0) last = l;
+            std::istringstream in(last.substr(std::min(last.size(), std::size_t{15})));
+            std::vector<double> v;
+            for (double x; in >> x;) v.push_back(x);
+            return v;
+        };
+        const std::vector<double> v = last_row(" Cumulative    ");
+        ASSERT_EQ(v.size(), 6u);
+        EXPECT_GT(v[3], 1.0) << "sediment settles: deposition " << v[3];
+        EXPECT_LT(std::abs(v[5]), 0.002) << "% error " << v[5];
+        if (c.grains == three) {
+            const std::vector<double> sorting = last_row(" Bed Sorting   ");
+            if (!sorting.empty()) {
+                ASSERT_EQ(sorting.size(), 6u);
+                EXPECT_LT(std::abs(sorting[4]), 1.0e-6 * v[3]) << "bed sorting " << sorting[4];
+            }
+        }
     }
 }
 

@@ -18,13 +18,8 @@
 
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
-#include "model_setup.hpp"
+#include "model_steps.hpp"
 #include "program_fixture.hpp"
-#include "run/flow_imp.hpp"
-#include "run/flow_update.hpp"
-#include "run/salinity_step.hpp"
-#include "run/sediment_step.hpp"
-#include "run/time_step_control.hpp"
 #include "salinity_string_file.hpp"
 
 namespace {
@@ -98,30 +93,8 @@ protected:
     // it), `each` every completed step before the levels move on.
     template <class Flow, class Each>
     void run_case(Flow flow, Each each) {
-        const fs::path here = fs::current_path();
-        fs::current_path(dir_);
-        std::ostringstream console;
-        auto* old = std::cout.rdbuf(console.rdbuf());
-        try {
-            std::unique_ptr<qel::model> mp = qel::runtest::set_up_from_cards("flat.qecards");
-            qel::model& m = *mp;
-            ASSERT_GT(m.ctrl.weighting, 0.5f);
-            while (qel::run_goes_on(m.ctrl)) {
-                qel::time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
-                qel::flow_imp(m);
-                flow(m);
-                if (m.sed.sed_on) qel::sediment_step(m);
-                qel::salinity_step(m);
-                each(m);
-                qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
-            }
-        } catch (...) {
-            std::cout.rdbuf(old);
-            fs::current_path(here);
-            throw;
-        }
-        std::cout.rdbuf(old);
-        fs::current_path(here);
+        const std::unique_ptr<qel::model> m = qel::runtest::run_steps(dir_, "flat.qecards", flow, each);
+        ASSERT_GT(m->ctrl.weighting, 0.5f);
     }
 };
 
