@@ -47,13 +47,14 @@ void wb_exchange_add(const flow_ctrl& fc, const flow_state& fs, const bnd_state&
     out += s.evap < 0.0 ? -s.evap : 0.0;
 }
 
-// The run's error, stored - in + out - bed change (m^3).
+// The run's error, stored - in + out - bed change (m^3), the bed change
+// being what the bed displaced and what the drying depth added.
 double wb_run_error(const flow_state& fs) {
     const auto& t = fs.wb_totals;
     // The flow's storage term counts from the depths the bed updates left:
     // the water the cells hold changed by both.
     const double stored = t[wb_storage] + t[wb_bed_moved];
-    return stored + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap] - t[wb_bed];
+    return stored + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap] - t[wb_bed] - t[wb_bed_floor];
 }
 
 }  // namespace
@@ -77,6 +78,8 @@ std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {
         "   Out (open boundaries, evaporation):   " + wb_total(fs.wb_out)};
     if (t[wb_bed] != 0.0 || t[wb_bed_moved] != 0.0) {
         l.push_back("   Bed change (water it gave the cells): " + wb_total(t[wb_bed]));
+        if (t[wb_bed_floor] != 0.0)
+            l.push_back("   Drying depth kept (water it added):   " + wb_total(t[wb_bed_floor]));
         l.push_back("   Stored (change of storage):           " + wb_total(t[wb_storage] + t[wb_bed_moved]));
         l.push_back("   Error (stored - in + out - bed):      " + wb_total(error));
     } else {
@@ -113,8 +116,9 @@ void flow_water_balance_summary(const flow_state& fs, const std::string& span) {
     }
 }
 
-void wb_bed_change(flow_state& fs, double displaced, double moved, bool report) {
+void wb_bed_change(flow_state& fs, double displaced, double floor, double moved, bool report) {
     fs.wb_totals[wb_bed] += displaced;
+    fs.wb_totals[wb_bed_floor] += floor;
     fs.wb_totals[wb_bed_moved] += moved;
     if (report)
         diag_message(" Bed change, water it gave the cells:   " + wb_value(displaced) + "  cumulative " +

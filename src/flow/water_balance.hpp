@@ -25,6 +25,7 @@ enum wb_total_index : int {
     wb_evap = 4,           // evaporation (m^3, negative when water evaporates)
     wb_bed = 5,            // water a bed change displaced at the cells that keep their level (m^3)
     wb_bed_moved = 6,      // change of the water the cells hold through the bed updates (m^3)
+    wb_bed_floor = 7,      // water the drying depth a wet cell keeps added through the bed updates (m^3)
 };
 
 // Volumes of one step (m^3), summed in double like the running totals: a
@@ -75,11 +76,14 @@ std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above);
 
 // A morphology step's bed update: `displaced`, the water its bed change
 // gave the cells, -sum dzb A over the cells that keep their level (m^3,
-// negative where the bed rose), worked out from the bed; `moved`, the
-// change of the water the cells hold through the update, from their
-// depths. Both are added to the run's totals; with `report` (the
-// water-balance card) a line with the step's and the run's bed change.
-void wb_bed_change(flow_state& fs, double displaced, double moved, bool report);
+// negative where the bed rose), worked out from the bed; `floor`, the
+// water the drying depth added where a wet cell's bed rose to within it of
+// the level, sum A (max(0, hdry - (p/g - zb)) - max(0, hdry - (p/g -
+// zb_old))), worked out from the floor's rule; `moved`, the change of the
+// water the cells hold through the update, from their depths. All three
+// are added to the run's totals; with `report` (the water-balance card) a
+// line with the step's and the run's bed change.
+void wb_bed_change(flow_state& fs, double displaced, double floor, double moved, bool report);
 
 // Writes the end-of-run lines, and a warning when the error is above
 // wb_warn_percent of the exchange. `span`, when not empty, says in the

@@ -36,7 +36,7 @@ struct flow_state {
 
     // ---- water-volume balance -------------------------------------------
     vec1<float> h_start;                // depth at the start of the run
-    std::array<double, 7> wb_totals{};  // running totals of the water balance (m^3), by wb_total_index
+    std::array<double, 8> wb_totals{};  // running totals of the water balance (m^3), by wb_total_index
     double wb_storage_max = 0.0;        // largest |storage total| of the water balance so far (m^3)
     double wb_in = 0.0;                 // water in so far: open-boundary inflow, rain (m^3)
     double wb_out = 0.0;                // water out so far: open-boundary outflow, evaporation (m^3)

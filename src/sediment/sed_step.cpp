@@ -678,14 +678,23 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         }
         // The water the bed change displaces, -t0 sum A s dzb over the cells
         // that keep their level (the wet ones), dzb the change of the bed
-        // the flow reads; a dry cell keeps its water.
-        double displaced = 0.0;
+        // the flow reads; a dry cell keeps its water. Where a wet cell's
+        // level lies within hdry of its bed it keeps hdry: the floor adds
+        // t0 A s (e_new - e_old), e = max(0, hdry - (p/g - zb)) the depth
+        // it holds beyond its level, after and before the bed's change.
+        double displaced = 0.0, floor = 0.0;
+        const auto excess = [&](int i, float zb) {
+            const float above = hdry - (fs.p(i) * flow_grav_inv - zb);
+            return above > 0.0f ? static_cast<double>(above) : 0.0;
+        };
         for (int i = 1; i <= n; ++i) {
             if (fs.iwet(i) == 0) continue;
-            const float dz = g.zb(i) - ss.zb_before[static_cast<std::size_t>(i) - 1];
-            displaced -= static_cast<double>(g.areap(i)) * share(i) * dz;
+            const float zb_old = ss.zb_before[static_cast<std::size_t>(i) - 1];
+            const double as = static_cast<double>(g.areap(i)) * share(i);
+            displaced -= as * (g.zb(i) - zb_old);
+            floor += as * (excess(i, g.zb(i)) - excess(i, zb_old));
         }
-        wb_bed_change(fs, t_new * displaced, water_held() - held_before, e.hp.water_balance);
+        wb_bed_change(fs, t_new * displaced, t_new * floor, water_held() - held_before, e.hp.water_balance);
     } else {
         ss.dzb.fill(0.0f);
         if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);
