@@ -184,7 +184,10 @@ TEST_F(NestFlats, ChildFollowsTheParentOverAFlatThatDriesAndFloods) {
     EXPECT_LT(worst_wet[1], 0.04);
     // (the parent's own flat holds pools of the drying depth, 0.05 m)
     EXPECT_LT(worst_depth, 0.06);
-    EXPECT_LT(worst_jump, 0.03);
+    // (the parent's own level beside its flat's edge falls by twice the
+    // tide's step as the flat drains: 0.084 m at 6 h; the dry-record fault
+    // this guards against gave steps 0.1 to 0.45 m off the parent's)
+    EXPECT_LT(worst_jump, 0.05);
     EXPECT_LT(worst_flood, 0.01);
 }
 
