@@ -151,7 +151,8 @@ TEST_F(BedWater, DryingFlatBooksTheWaterItsBedDisplaced) {
 // sediment steps, the bed of every cell before and after the step and the
 // wet cells give -sum A (zb - zb_before), the water the beds displaced;
 // the run's bed line is that, and the water the cells hold changes by it
-// through the bed updates. (The line once booked the water the bed update
+// through the bed updates, with the drying depth's line for a wet cell
+// whose bed rose to within the drying depth of its level. (The line once booked the water the bed update
 // reset in the dry cells: 2.6e4 m^3 over the day, against a bed whose net
 // change was about 1 m^3.)
 TEST_F(BedWater, InletSedimentExampleBooksTheWaterItsWetBedsDisplaced) {
@@ -191,15 +192,19 @@ TEST_F(BedWater, InletSedimentExampleBooksTheWaterItsWetBedsDisplaced) {
         });
     const double exchange = std::max(m->flow.wb_in, m->flow.wb_out);
     const double line = m->flow.wb_totals[qel::wb_bed];
+    const double floor = m->flow.wb_totals[qel::wb_bed_floor];
     const std::string figures = "bed line " + std::to_string(line) + ", from the bed " + std::to_string(displaced) +
-                                ", water held changed by " + std::to_string(held_change) + ", exchange " +
-                                std::to_string(exchange);
+                                ", drying depth line " + std::to_string(floor) + ", water held changed by " +
+                                std::to_string(held_change) + ", exchange " + std::to_string(exchange);
+    std::cout << "  " << figures << "\n";
     EXPECT_EQ(steps, 240);
     EXPECT_GT(drying_steps, 20) << figures;
     ASSERT_GT(exchange, 1.0e6) << figures;
     EXPECT_GT(std::fabs(displaced), 1.0) << figures;
     EXPECT_NEAR(line, displaced, 1.0e-9 * exchange) << figures;
     EXPECT_NEAR(held_change, displaced, 1.0e-6 * exchange) << figures;
+    // what the two lines book is what the water the cells hold did
+    EXPECT_NEAR(held_change, displaced + floor, 1.0e-8 * exchange) << figures;
 }
 
 }  // namespace
