@@ -119,7 +119,10 @@ bool solve_failed(model& m, const debug_fields_writer& dump) {
 void step_close(model& m, bool converged) {
     grid_geom& g = m.grid;
     flow_state& fs = m.flow;
-    if (m.met.precip_on) flow_rain(g, m.hydro, m.ctrl, m.met, struct_storage_share(g, m.structs, fs), fs);
+    // The share of each cell that stores water: the wet flags stand through
+    // the step's close.
+    const std::span<const float> share = struct_storage_share(g, m.structs, fs);
+    if (m.met.precip_on) flow_rain(g, m.hydro, m.ctrl, m.met, share, fs);
     // No cell is drained below its floor, through its faces or through a
     // structure; what a structure gives back is taken off its discharge.
     cell_links& links = struct_floor_links(g, m.structs);
@@ -127,14 +130,13 @@ void step_close(model& m, bool converged) {
     drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
     // Evaporation takes the water the cells hold once the faces have
     // drained none of them below its floor, no more than a cell holds.
-    if (m.met.precip_on) flow_evap(g, m.hydro, m.ctrl, m.met, struct_storage_share(g, m.structs, fs), fs);
+    if (m.met.precip_on) flow_evap(g, m.hydro, m.ctrl, m.met, share, fs);
     // An accepted step keeps the water of its cells. The water-level
     // boundaries take the discharge their cells stored (the last correction
     // moved the cells' levels but not yet the boundary faces' fluxes). A
     // step accepted before it converged also keeps what its last linear
     // solve left of each cell's imbalance: the cells store what their faces
     // carried (and a cell that takes below its floor is drained again).
-    const std::span<const float> share = struct_storage_share(g, m.structs, fs);
     open_faces_from_storage(g, m.ctrl, m.bnd, share, &links, fs);
     if (!converged) {
         levels_from_fluxes(g, m.ctrl, m.hydro.hmin, share, &links, fs);
