@@ -41,7 +41,8 @@ double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const f
                          : fs.h(c) - fs.h1(c);
     const double area = g.areap(c);
     // The rain the cell took less the water evaporation took from it.
-    const float rain = fs.rain_got.size() >= static_cast<std::size_t>(c) ? fs.rain_got(c) - fs.evap_got(c) : 0.0f;
+    const float rain =
+        fs.rain_got.size() >= static_cast<std::size_t>(c) ? fs.rain_got(c) - fs.evap_got(c) : 0.0f;
     // r = A (s dh - P) / dt + sum_k F_k + sum_links w q
     double r = area * (static_cast<double>(share_of(share, c)) * dh - rain) / fc.dtime;
     for (int k = 1; k <= g.ncface(c); ++k) r += fs.flux(k, c);
@@ -79,7 +80,8 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
     return moved;
 }
 
-void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share, const cell_links* links, flow_state& fs) {
+void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
+                        const cell_links* links, flow_state& fs) {
     const int n = g.ncells;
     const float t0 = three_levels(fc, fs) ? fc.tcoef_new : 1.0f;
     const double dt = fc.dtime;

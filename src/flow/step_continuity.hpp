@@ -41,8 +41,8 @@
 
 namespace qel {
 
-// The residual r (m^3/s) of active cell c, as above: `share` the storing share of each cell (empty: 1 everywhere),
-// `links` the structure discharges between cells (null: none).
+// The residual r (m^3/s) of active cell c, as above: `share` the storing
+// share of each cell (empty: 1 everywhere), `links` the structure discharges between cells (null: none).
 double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int c,
                                 std::span<const float> share, const cell_links* links);
 
@@ -57,7 +57,8 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
 // Move 2: the level p (and the depth h = max(hmin, p / g - zb)) of every
 // wet active cell that stores water moved so that its residual is 0. A
 // cell it takes below bed + hmin is left there for the drain to the floor.
-void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share, const cell_links* links, flow_state& fs);
+void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
+                        const cell_links* links, flow_state& fs);
 
 // At the end of a run with steps accepted before they converged, a note of
 // each kind with its number of the `steps` completed steps: those accepted

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "boundary/boundary_hooks.hpp"
-#include "flow/drying_water.hpp"
 #include "control/array_copy.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
+#include "flow/drying_water.hpp"
 #include "flow/face_values.hpp"
+#include "grid/grid_maps.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "structures/structure_hooks.hpp"
@@ -60,13 +61,11 @@ void name_culverts(const model& m) {
     const culvert& cv = m.structs.cv;
     if (cv.nculvert < 1) return;
     std::vector<std::string> out{" Culverts of the run (the flow of the last iteration):"};
-    const auto id = [&](int c) {
-        return static_cast<std::size_t>(c) <= m.grid.cell_id.size() ? m.grid.cell_id(c) : c;
-    };
     for (int k = 1; k <= cv.nculvert; ++k)
-        out.push_back("  Culvert " + std::to_string(k) + ", cells " + std::to_string(id(cv.cv_cell(k, 1))) +
-                      " and " + std::to_string(id(cv.cv_cell(k, 2))) + ": " + free_number(cv.cv_q(k)) +
-                      " m3/s (" + cv.cells_where + ")");
+        out.push_back("  Culvert " + std::to_string(k) + ", cells " +
+                      std::to_string(cell_id_of_active(m.grid, cv.cv_cell(k, 1))) + " and " +
+                      std::to_string(cell_id_of_active(m.grid, cv.cv_cell(k, 2))) + ": " +
+                      free_number(cv.cv_q(k)) + " m3/s (" + cv.cells_where + ")");
     diag_print_lines(out);
 }
 

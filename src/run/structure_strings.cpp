@@ -5,6 +5,7 @@
 
 #include "boundary/bnd_kinds.hpp"
 #include "control/messages.hpp"
+#include "grid/grid_maps.hpp"
 #include "structures/structures_cards.hpp"
 
 namespace qel {
@@ -25,7 +26,7 @@ void check_structures_off_open_strings(const grid_geom& g, const bnd_state& bs, 
                 const int o = c >= 1 && c <= g.ncells_total ? owner[static_cast<std::size_t>(c)] : 0;
                 if (o == 0) continue;
                 const bool gate = o > 0;
-                const int id = static_cast<std::size_t>(c) <= g.cell_id.size() ? g.cell_id(c) : c;
+                const int id = cell_id_of_active(g, c);
                 diag_error((gate ? "Tide gate " : "Weir ") + std::to_string(gate ? o : -o) +
                                " stands on a cell of an open boundary string: cell " + std::to_string(id),
                            (gate ? "  Tide gate: " + ss.tg.cells_where : "  Weir: " + ss.wr.cells_where),
