@@ -349,6 +349,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // (cell by cell; the inflow below writes ghost cells only).
     const sed_flow_env fe{g, e.hp, fs, e.fr, e.waves, e.rc.run_mode};
     sed_capacity_sequence(q3d_env{fe, e.met, e.rol}, sp, ss, sed_step_stages(sp));
+    if (e.structs != nullptr) struct_sed_fixed_bed(*e.structs, ss.alphat, ss.bed_fixed);
 
     // Face diffusivity of the sediment: K_k = nu_t,k / Sc + K_const
     {
