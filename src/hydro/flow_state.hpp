@@ -47,6 +47,15 @@ struct flow_state {
     vec1<float> evap_got;  // water evaporation took from the cell, as a depth over its area (m)
     vec1<float> rain_dh;   // change of the cell's depth h by the two (m)
 
+    // ---- the bed update of the last step (active cells; sized at the first update)
+    // The water it gave each cell, the cell's part of the water balance's
+    // lines: bed_water of `Bed change`, t0 A s (zb_old - zb) at a wet cell
+    // (it keeps its level), floor_water of `Drying depth kept` (m^3; 0 at a
+    // dry cell). bed_step: the current step updated the bed.
+    vec1<float> bed_water;
+    vec1<float> floor_water;
+    bool bed_step = false;
+
     // ---- scratch of the drain to the floor, reused every step ---------------
     std::vector<int> drain_cells;  // cells a pass looks at
     std::vector<int> drain_next;   // cells the next pass looks at

@@ -20,7 +20,7 @@ void salinity_step(model& m) {
     if (m.met.precip_on && m.flow.rain_dh.size() == static_cast<std::size_t>(m.grid.ncells))
         e.rain_dh = &m.flow.rain_dh;
     sal_imp(e, m.sal, m.salst);
-    sal_balance_step(m.grid, m.ctrl, m.flow, m.sal, m.salst);
+    sal_balance_step(m.grid, m.ctrl, m.flow, m.sal, m.salst, &m.structs);
 }
 
 }  // namespace qel

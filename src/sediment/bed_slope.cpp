@@ -78,6 +78,7 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
     const int* hb_last = hb_on ? hb_first + ss.hb_cells.size() : nullptr;
     const auto at_hb = [&](int c) { return g.zb(c) <= ss.hb_zb(c); };
     const auto exposed = [&](int c) { return at_hb(c) && std::binary_search(hb_first, hb_last, c); };
+    const bool fixed_on = ss.bed_fixed.size() >= static_cast<std::size_t>(g.ncells_total);
     // Whether cell i owns its face m
     const auto owns = [&g](int i, int m) {
         for (int j = 1; j <= g.nface_own(i); ++j)
@@ -96,8 +97,9 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
         // face's owner forms it (w, ds/dn of the owner's side), so that both
         // cells of a face take the same a_f. Nothing crosses a face to a
         // ghost cell (open boundary or wall) or an edge, nor from a cell on
-        // its hard bottom to a lower neighbour or one also on its hard bottom.
-        // acoef keeps the last class's coefficients.
+        // its hard bottom to a lower neighbour or one also on its hard bottom,
+        // nor to or from a cell whose bed a structure holds fixed (a gate's
+        // or weir's, bed_fixed). acoef keeps the last class's coefficients.
         team_for_nowait(1, n, [&](int i) {
             constexpr int kb = 8;  // classes per sweep over the faces
             const bool ex_i = hb_on && exposed(i);
@@ -117,8 +119,8 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
                     const int o = own ? i : nb;  // owner
                     const int p = own ? nb : i;  // the other cell
                     const int mo = own ? m : g.cell2cell_back(m, i);
-                    bool closed = false;
-                    if (hb_on) {
+                    bool closed = fixed_on && (ss.bed_fixed(i) != 0 || ss.bed_fixed(nb) != 0);
+                    if (hb_on && !closed) {
                         closed = (ex_i && (at_hb(nb) || g.zb(nb) < g.zb(i))) ||
                                  (at_hb(nb) && (at_hb(i) || g.zb(i) < g.zb(nb)) && exposed(nb));
                     }

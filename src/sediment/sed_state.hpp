@@ -79,6 +79,9 @@ struct sed_state {
     vec1<float> zb_start;          // bed at sediment initialisation, kept over a hot start (m)
     vec1<float> hb_zb;             // hard-bottom elevation (m); -999 none
     vec1<int> hb_cells;            // active cells with a hard bottom, ascending
+    // 1 at the cells whose bed a structure holds fixed (the cells of tide
+    // gates and weirs), 0 elsewhere (ncells_total); empty without them
+    vec1<int> bed_fixed;
 
     // Transport
     mat1<float> Ctk, Ctk1, Ctk2;      // total-load concentration now, previous, second previous (kg/m^3)

@@ -349,6 +349,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // (cell by cell; the inflow below writes ghost cells only).
     const sed_flow_env fe{g, e.hp, fs, e.fr, e.waves, e.rc.run_mode};
     sed_capacity_sequence(q3d_env{fe, e.met, e.rol}, sp, ss, sed_step_stages(sp));
+    if (e.structs != nullptr) struct_sed_fixed_bed(*e.structs, ss.alphat, ss.bed_fixed);
 
     // Face diffusivity of the sediment: K_k = nu_t,k / Sc + K_const
     {
@@ -682,22 +683,33 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         // level lies within hdry of its bed it keeps hdry: the floor adds
         // t0 A s (e_new - e_old), e = max(0, hdry - (p/g - zb)) the depth
         // it holds beyond its level, after and before the bed's change.
+        // Each cell's part of both is kept for the salt that water holds.
         double displaced = 0.0, floor = 0.0;
         const auto excess = [&](int i, float zb) {
             const float above = hdry - (fs.p(i) * flow_grav_inv - zb);
             return above > 0.0f ? static_cast<double>(above) : 0.0;
         };
+        if (fs.bed_water.size() != static_cast<std::size_t>(n)) {
+            fs.bed_water.assign(static_cast<std::size_t>(n), 0.0f);
+            fs.floor_water.assign(static_cast<std::size_t>(n), 0.0f);
+        }
         for (int i = 1; i <= n; ++i) {
+            fs.bed_water(i) = fs.floor_water(i) = 0.0f;
             if (fs.iwet(i) == 0) continue;
             const float zb_old = ss.zb_before[static_cast<std::size_t>(i) - 1];
             const double as = static_cast<double>(g.areap(i)) * share(i);
-            displaced -= as * (g.zb(i) - zb_old);
-            floor += as * (excess(i, g.zb(i)) - excess(i, zb_old));
+            const double d = -as * (g.zb(i) - zb_old), f = as * (excess(i, g.zb(i)) - excess(i, zb_old));
+            displaced += d;
+            floor += f;
+            fs.bed_water(i) = static_cast<float>(t_new * d);
+            fs.floor_water(i) = static_cast<float>(t_new * f);
         }
+        fs.bed_step = true;
         wb_bed_change(fs, t_new * displaced, t_new * floor, water_held() - held_before, e.hp.water_balance);
     } else {
         ss.dzb.fill(0.0f);
         if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);
+        fs.bed_step = false;
     }
 
     sed_total(g, fs, &e.waves, sp, ss);

@@ -14,6 +14,7 @@
 // positive structure discharge flows towards the ORIENTATION face.
 // Elevations in m in the datum of zb, schedule times in hours.
 #include <array>
+#include <cstddef>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -133,6 +134,15 @@ struct rubblemound {
     // four property datasets as read.
     vec1<float> work_mask, work_diam, work_poros, work_basedep, work_method;
 };
+
+// The share of cell i's area whose water the cell holds: the porosity n of
+// its mound in a rubble-mound cell (the stone holds none), 1 elsewhere (and
+// everywhere before the mound index rm_entry is built).
+inline float rm_pore_share(const rubblemound& rm, int i) {
+    if (rm.nrubble < 1 || static_cast<std::ptrdiff_t>(rm.rm_entry.size()) < i) return 1.0f;
+    const int s = rm.rm_entry(i);
+    return s >= 1 ? rm.rm_poros(s) : 1.0f;
+}
 
 // The four text outputs of the gate and weir totals: METH-1 gates, METH-2
 // gates, METH-1 weirs, METH-2 weirs. Opened at their first record and kept

@@ -27,6 +27,17 @@ void meth1_cells(const struct_state& ss, F&& f) {
     }
 }
 
+// Calls f(c) for every cell of every tide gate and every weir.
+template <class F>
+void gate_weir_cells(const struct_state& ss, F&& f) {
+    const tidegate& tg = ss.tg;
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j) f(tg.tg_cell(j));
+    const weir& wr = ss.wr;
+    for (int s = 1; s <= wr.nweir; ++s)
+        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j) f(wr.wr_cell(j));
+}
+
 }  // namespace
 
 void struct_sal_links(const grid_geom& g, const struct_state& ss, mat1<float>& acoef, vec1<float>& sp) {
@@ -126,18 +137,22 @@ void struct_sed(const grid_geom& g, const struct_state& ss, int ks, const mat1<f
     }
 }
 
+void struct_sed_fixed_bed(const struct_state& ss, vec1<float>& alphat, vec1<int>& fixed) {
+    if (ss.tg.ntidegate + ss.wr.nweir == 0) return;
+    if (fixed.size() != alphat.size()) {
+        fixed.assign(alphat.size(), 0);
+        gate_weir_cells(ss, [&](int c) { fixed(c) = 1; });
+    }
+    // exchange with the bed A alpha_t ws (C* - C) = 0
+    gate_weir_cells(ss, [&](int c) { alphat(c) = 0.0f; });
+}
+
 void struct_sed_zero(const struct_state& ss, int nsed, vec1<float>& dzb, mat1<float>& dzbk) {
-    const auto zero = [&](int c) {
+    gate_weir_cells(ss, [&](int c) {
         dzb(c) = 0.0f;
         if (nsed > 1)
             for (int k = 1; k <= nsed; ++k) dzbk(c, k) = 0.0f;
-    };
-    const tidegate& tg = ss.tg;
-    for (int s = 1; s <= tg.ntidegate; ++s)
-        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j) zero(tg.tg_cell(j));
-    const weir& wr = ss.wr;
-    for (int s = 1; s <= wr.nweir; ++s)
-        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j) zero(wr.wr_cell(j));
+    });
     const rubblemound& rm = ss.rm;
     for (int s = 1; s <= rm.nrubble; ++s) {
         const float n = rm.rm_poros(s);

@@ -39,6 +39,16 @@ void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<fl
 void struct_sed(const grid_geom& g, const struct_state& ss, int ks, const mat1<float>& ctk,
                 const mat1<float>& rsk, mat1<float>& acoef, vec1<float>& su, vec1<float>& sp);
 
+// The bed of a gate or weir cell neither gives nor takes (struct_sed_zero),
+// so nothing else may exchange sediment with it: its water exchanges none,
+// alpha_t = 0 at every cell of every gate (whatever its method or state) and
+// every weir, and the load the water carries over it passes on whole; and
+// the slope of the bed carries none across its faces, fixed = 1 there (the
+// cells of a bed held fixed; sized ncells_total at the first call). A METH-2
+// cell, wet and open channel, would otherwise settle and lift sand that no
+// bed change books. Without gates and weirs fixed is left as it is.
+void struct_sed_fixed_bed(const struct_state& ss, vec1<float>& alphat, vec1<int>& fixed);
+
 // No bed change in gate and weir cells; the bed change of rubble-mound cells
 // fills the pores (divided by the porosity). dzbk only with nsed > 1.
 void struct_sed_zero(const struct_state& ss, int nsed, vec1<float>& dzb, mat1<float>& dzbk);

@@ -25,24 +25,44 @@ std::string total(double v) {
     return format_es(v, 18, 10);
 }
 
+// The run's error, stored - in + out - bed: the bed's line being the salt of
+// the water the bed updates gave the cells, with the drying depth's.
+double salt_error(const sal_budget& b) {
+    return b.stored - b.in + b.out - b.bed - b.floor;
+}
+
 }  // namespace
 
 void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const sal_params& sp,
-                      sal_state& ss) {
+                      sal_state& ss, const struct_state* st) {
     sal_budget& b = ss.budget;
     sal_boundary_salt(g, fs.flux, fc.dtime, sp, ss, &b);
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     const bool three = fc.time_levels == 2 && ss.sal2.size() >= nt && fs.h2.size() >= nt;
+    const rubblemound* rm = st != nullptr && st->rm.nrubble > 0 ? &st->rm : nullptr;
     double stored = 0.0, content = 0.0, content1 = 0.0;
     for (int i = 1; i <= g.ncells; ++i) {
+        // A, the area that holds the water: n A in a rubble mound
+        const double a = rm != nullptr ? g.areap(i) * rm_pore_share(*rm, i) : g.areap(i);
         const double now = static_cast<double>(fs.h(i)) * ss.sal(i);
-        content += g.areap(i) * now;
+        content += a * now;
         const double before = static_cast<double>(fs.h1(i)) * ss.sal1(i);
-        content1 += g.areap(i) * before;
+        content1 += a * before;
         const double d = three ? fc.tcoef_new * now - fc.tcoef_old * before +
                                      fc.tcoef_older * static_cast<double>(fs.h2(i)) * ss.sal2(i)
                                : now - before;
-        stored += g.areap(i) * d;
+        stored += a * d;
+    }
+    // The bed update's water V_P, at the salinity S_P of the step: sum V_P S_P
+    const std::size_t n = static_cast<std::size_t>(g.ncells);
+    if (fs.bed_step && fs.bed_water.size() >= n && fs.floor_water.size() >= n) {
+        double bed = 0.0, floor = 0.0;
+        for (int i = 1; i <= g.ncells; ++i) {
+            bed += static_cast<double>(fs.bed_water(i)) * ss.sal(i);
+            floor += static_cast<double>(fs.floor_water(i)) * ss.sal(i);
+        }
+        b.bed += bed;
+        b.floor += floor;
     }
     b.stored += stored;
     b.content = content;
@@ -50,13 +70,20 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
 }
 
 std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
-    const double error = b.stored - b.in + b.out;
+    const double error = salt_error(b);
     const double exchange = b.in > b.out ? b.in : b.out;
-    std::vector<std::string> l{
-        " Salt balance of the run (ppt m^3):", "   In (open boundaries):                 " + total(b.in),
-        "   Out (open boundaries):                " + total(b.out),
-        "   Stored (change of content):           " + total(b.stored),
-        "   Error (stored - in + out):            " + total(error)};
+    std::vector<std::string> l{" Salt balance of the run (ppt m^3):",
+                               "   In (open boundaries):                 " + total(b.in),
+                               "   Out (open boundaries):                " + total(b.out)};
+    if (b.bed != 0.0 || b.floor != 0.0) {
+        l.push_back("   Bed change (salt of its water):       " + total(b.bed));
+        if (b.floor != 0.0) l.push_back("   Drying depth kept (salt of its water):" + total(b.floor));
+        l.push_back("   Stored (change of content):           " + total(b.stored));
+        l.push_back("   Error (stored - in + out - bed):      " + total(error));
+    } else {
+        l.push_back("   Stored (change of content):           " + total(b.stored));
+        l.push_back("   Error (stored - in + out):            " + total(error));
+    }
     above = false;
     if (exchange > 1.0e-10) {
         const double share = 100.0 * error / exchange;
@@ -79,10 +106,11 @@ void sal_balance_summary(const sal_state& ss, const std::string& span) {
     bool above = false;
     std::vector<std::string> l = sal_balance_lines(ss.budget, above);
     if (!span.empty()) l[0] = " Salt balance of the run" + span + " (ppt m^3):";
-    diag_message(" ", l[0], l[1], l[2], l[3], l[4], l[5]);
+    l.insert(l.begin(), " ");
+    diag_message_lines(l);
     if (!above) return;
     const sal_budget& b = ss.budget;
-    const double error = b.stored - b.in + b.out;
+    const double error = salt_error(b);
     const double exchange = b.in > b.out ? b.in : b.out;
     const bool closed = !(exchange > 1.0e-10);
     diag_warning(closed ? "The run's salt balance is off by more than 0.1 % of the salt its water holds"

@@ -10,14 +10,21 @@
 namespace qel {
 
 // The salt balance of a run (ppt m^3): the salt the open boundaries
-// brought in and carried out, and the change of the content sum_P A h S
-// (with the weights of the time scheme).
+// brought in and carried out, the change of the content sum_P A h S (with
+// the weights of the time scheme; A the area that holds the water, the
+// pores of a rubble mound), and the salt of the water the bed updates gave
+// the cells.
 struct sal_budget {
     double in = 0.0;
     double out = 0.0;
     double stored = 0.0;
     double content = 0.0;  // the salt the active cells hold at the last step, sum_P A h S
     double content_max = 0.0;  // the largest |content| of the run, its start included
+    // The salt of the water the bed updates gave the cells: of the water
+    // balance's `Bed change` and `Drying depth kept` lines, cell by cell
+    // times the cell's salinity.
+    double bed = 0.0;
+    double floor = 0.0;
 };
 
 struct sal_state {

@@ -24,17 +24,24 @@ namespace {
 
 enum : int { scheme_hlpa = 5, scheme_gamma = 6, scheme_hoab = 9 };
 
+// The part of cell p's area that holds water: the pores of a rubble mound.
+inline float held_area(const grid_geom& g, const rubblemound* rm, int p) {
+    return rm != nullptr ? g.areap(p) * rm_pore_share(*rm, p) : g.areap(p);
+}
+
 template <bool three_level>
 void assemble(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const mat1<float>& visk_step,
-              conv_fn f, float schmidt, const sal_state& ss, mat1<float>& acoef, vec1<float>& sp,
-              vec1<float>& susal) {
+              conv_fn f, float schmidt, const sal_state& ss, const rubblemound* rm, mat1<float>& acoef,
+              vec1<float>& sp, vec1<float>& susal) {
     const int n = g.ncells;
     const int nmax = g.nmaxfaces;
     const float rdt = 1.0f / ctrl.dtime;
     const float rsc = 1.0f / schmidt;
     const float c1 = ctrl.tcoef_old, c2 = ctrl.tcoef_older;
     each_cell(1, n, work_kind::heavy_cells, [&](int p) {
-        const float area = g.areap(p);
+        // A the area that holds the water: n A in a rubble mound, whose
+        // continuity stores n A (h - h1)
+        const float area = held_area(g, rm, p);
         if constexpr (three_level) {
             // sp = (c2 h2 - c1 h1) A / dt, susal = (c1 h1 S1 - c2 h2 S2) A / dt
             sp(p) = (c2 * fs.h2(p) - c1 * fs.h1(p)) * area * rdt;
@@ -194,14 +201,14 @@ void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
 // gives the cell the depth h, so the diagonal takes the rain's part of the
 // new water, sp -= A P / dt, and a wet cell's salt changes only through its
 // faces. A dry cell keeps its salt in the water it held before the rain:
-// S = S (h - P) / h.
-void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<float>& rain, vec1<float>& sp,
-              vec1<float>& susal) {
+// S = S (h - P) / h. In a rubble mound A is the area of the pores, n A.
+void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<float>& rain,
+              const rubblemound* rm, vec1<float>& sp, vec1<float>& susal) {
     each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
         const float d = rain(p);
         if (d == 0.0f) return;
         if (fs.iwet(p) == 1) {
-            sp(p) -= g.areap(p) * d / dtime;
+            sp(p) -= held_area(g, rm, p) * d / dtime;
         } else if (fs.iwet(p) == 0 && fs.h(p) > d) {
             // A dry cell keeps its salt in the water it holds: h S = h1 S1
             // with h1 = h - d, rain dilutes it, evaporation concentrates it.
@@ -214,13 +221,14 @@ void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<
 
 void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
                          const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
-                         mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal) {
+                         mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal, const rubblemound* mounds) {
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     const bool three = ctrl.time_levels == 2 && ss.sal2.size() >= nt && fs.h2.size() >= nt;
+    const rubblemound* rm = mounds != nullptr && mounds->nrubble > 0 ? mounds : nullptr;
     if (three)
-        assemble<true>(g, ctrl, fs, visk_step, f, schmidt, ss, acoef, sp, susal);
+        assemble<true>(g, ctrl, fs, visk_step, f, schmidt, ss, rm, acoef, sp, susal);
     else
-        assemble<false>(g, ctrl, fs, visk_step, f, schmidt, ss, acoef, sp, susal);
+        assemble<false>(g, ctrl, fs, visk_step, f, schmidt, ss, rm, acoef, sp, susal);
 }
 
 void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flux, const sal_params& sp,
@@ -349,12 +357,13 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     const grid_geom& g = e.g;
     flow_state& fs = e.fs;
     sal_bnd_tindex(e.ctrl.timehrs, sp);
+    const rubblemound* mounds = e.structs != nullptr && e.structs->rm.nrubble > 0 ? &e.structs->rm : nullptr;
     coeffsourcesink_sal(g, e.ctrl, fs, e.visk_step, conv_for_transport(e.ctrl.advection_scheme),
-                        sp.sal_schmidt, ss, fs.acoef, fs.sp, ss.susal);
+                        sp.sal_schmidt, ss, fs.acoef, fs.sp, ss.susal, mounds);
     bound_sal(g, fs.iwet, fs.flux, sp, ss, fs.acoef, fs.sp);
     if (e.ctrl.time_levels == 2 && ss.sal2.size() >= ss.sal.size() && fs.h2.size() >= ss.sal.size())
         sal_dry_three_level(g, e.ctrl, fs, ss);
-    if (e.rain_dh != nullptr) sal_rain(g, fs, e.ctrl.dtime, *e.rain_dh, fs.sp, ss.susal);
+    if (e.rain_dh != nullptr) sal_rain(g, fs, e.ctrl.dtime, *e.rain_dh, mounds, fs.sp, ss.susal);
 
     // The iterations solve for the departure S' = S - c from one reference
     // salinity c (the previous salinity of the first wet cell). The system is

@@ -53,10 +53,13 @@ struct sal_step_env {
 // f: two-level a0 = A h1 / dt, sp = -a0,
 // susal = a0 S1; three-level sp = (c2 h2 - c1 h1) A / dt,
 // susal = (c1 h1 S1 - c2 h2 S2) A / dt; a_k = f(D_k, F_k) with
-// D_k = visk_step_k / Sc * hk_k * dsxy_k. su is not touched.
+// D_k = visk_step_k / Sc * hk_k * dsxy_k. su is not touched. A is the area
+// that holds the water: in a cell of one of the rubble mounds `mounds` (if
+// any) its pores, n A, as the flow's continuity stores n A (h - h1) there.
 void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
                          const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
-                         mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal);
+                         mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal,
+                         const rubblemound* mounds = nullptr);
 
 // Dry and wet couplings and the open boundaries (ghost values, inflow
 // terms), on the assembled system. The structures' terms are added by

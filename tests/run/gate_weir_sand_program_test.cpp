@@ -1,0 +1,85 @@
+// The sand at a METH-2 tide gate or weir, run as a user runs it: the cell
+// of the structure is open channel and carries the tide's water between a
+// basin and the sea, but its bed is held where it stands (it neither gives
+// nor takes sand), so its water exchanges none with it and the slope of the
+// bed carries none across its faces. The sediment balance of the run then
+// keeps its sand to 1e-4 of what moves, however much sand crosses the
+// structure's cell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+class GateWeirSand : public qel::runtest::program_fixture,
+                     public ::testing::WithParamInterface<std::pair<const char*, std::string>> {
+protected:
+    GateWeirSand() : program_fixture("qel_gatesand_") {}
+};
+
+// A basin of 5 x 3 cells of 400 m (rows of 400, 50 and 400 m) and a sea of
+// 6 x 3 cells of 200 m, 2 m deep, joined only through the middle cell of the
+// 50 m column between them (its other two cells inactive), which is the
+// structure: the M2 tide of 0.5 m at the sea's east end fills and empties
+// the basin through it at up to 0.8 m/s. Sand of 0.1 mm, morphology x10,
+// 12 h.
+TEST_P(GateWeirSand, KeepsItsSand) {
+    std::string cart = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
+                       "GRID_RESOLUTION_X_BEGIN\n400\n400\n400\n400\n400\n50\n200\n200\n200\n200\n200\n200\n"
+                       "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n400\n50\n400\nGRID_RESOLUTION_Y_END\n"
+                       "GRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 36; ++k) cart += "2\n";
+    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 1; k <= 36; ++k) cart += k == 6 || k == 30 ? "0\n" : "1\n";
+    write("chan.cart", cart + "GRID_ACTIVITY_END\n");
+    write("str.bid", "1\n3\n12 24 36\n");
+    write("m.qecards",
+          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 12 hrs\nDURATION_RAMP 1 hrs\n"
+          "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nTIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nEND\nBOUNDARY_END\n" +
+              GetParam().second +
+              "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.1\nTRANSPORT_FORMULA LUND-VARL\n"
+              "MORPH_ACCEL_FACTOR 10\nGLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("m.qecards", 120), 0);
+    const std::vector<std::string> out = lines("stdout.txt");
+    // The last table's Cumulative row: storage, net efflux, erosion,
+    // deposition, balance, % error (of what the water exchanged with the bed
+    // and the boundaries).
+    std::string row;
+    for (const std::string& x : out)
+        if (x.rfind(" Cumulative    ", 0) == 0) row = x;
+    ASSERT_FALSE(row.empty());
+    std::istringstream in(row.substr(15));
+    double storage = 0, efflux = 0, erosion = 0, deposition = 0, balance = 0, pct = 0;
+    in >> storage >> efflux >> erosion >> deposition >> balance >> pct;
+    ASSERT_FALSE(in.fail()) << row;
+    // sand moves: the tide scours the basin's mouth and the sea's
+    EXPECT_GT(deposition - erosion, 1000.0) << row;
+    EXPECT_LT(std::fabs(pct), 1.0e-2) << row;
+    // and it crosses the structure's cell: its concentration in the cell
+    // reports ("Ct(    18)=") reaches 0.1 kg/m^3
+    double most = 0.0;
+    for (const std::string& x : out)
+        if (x.rfind("   Ct(    18)=", 0) == 0) most = std::max(most, std::stod(x.substr(14, 9)));
+    EXPECT_GT(most, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meth2, GateWeirSand,
+    ::testing::Values(std::make_pair("Gate", std::string("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\n"
+                                                         "CELLS 18\nDISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\n"
+                                                         "FLOW_COEFFICIENT 0.025 0.025\nOPEN_HEIGHT 1\n"
+                                                         "BOTTOM_ELEVATION -1.5\nMETH 2\nTIDE_GATE_END\n")),
+                      std::make_pair("Weir", std::string("WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 1\nCELLS 18\n"
+                                                         "DISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\nTYPE 1\n"
+                                                         "FLOW_COEFFICIENT 0.025 0.025\nCREST_ELEVATION -1.5\n"
+                                                         "METH 2\nWEIR_END\n"))),
+    [](const auto& info) { return std::string(info.param.first); });
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The salt a run keeps where the water is not the whole cell, run as a user
+// runs it: in a rubble mound only the pores hold water, and where the bed
+// moves a wet cell keeps its level, so that the bed's change gives or takes
+// water (the water balance's `Bed change` line). A salinity that stays
+// uniform then shows in the salt balance no error beyond the salt of the
+// water balance's own error, and the bed's line of salt is the salinity
+// times the water balance's bed line; a gradient through a mound keeps its
+// salt to 1e-5 of the salt the water holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+#include "sediment/sed_fixtures.hpp"
+
+namespace {
+
+using qel::sedtest::prop_group;
+using qel::sedtest::write_model_data;
+
+// The figures of the end-of-run balances of the log.
+struct balances {
+    double water_error = 0.0, water_bed = 0.0;
+    double salt_in = 0.0, salt_out = 0.0, salt_bed = 0.0, salt_error = 0.0;
+    bool bed = false;
+};
+
+class SaltPoresBed : public qel::runtest::program_fixture {
+protected:
+    SaltPoresBed() : program_fixture("qel_saltpores_") {}
+
+    // A rectilinear channel, 12 x 3 cells, 2 m deep: the cells of x_sizes
+    // along x (the first five a basin, the sixth the column of a structure,
+    // the rest the sea), rows of 400, 50 and 400 m or three of 50 m.
+    void write_channel(const std::vector<float>& x_sizes, bool wide_rows) {
+        std::string t = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
+                        "GRID_RESOLUTION_X_BEGIN\n";
+        for (float d : x_sizes) t += std::to_string(d) + "\n";
+        t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+        t += wide_rows ? "400\n50\n400\n" : "50\n50\n50\n";
+        t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+        for (int k = 0; k < 36; ++k) t += "2\n";
+        t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+        for (int k = 0; k < 36; ++k) t += "1\n";
+        write("chan.cart", t + "GRID_ACTIVITY_END\n");
+    }
+
+    // The sea's string (the east column) with a salinity series of 0: the
+    // sea brings in the start salinity.
+    void write_sea() const {
+        write_model_data((dir_ / "strings.h5").string(), {},
+                         {prop_group{"Sea", {{"Sal_Times", {0.0f, 1000.0f}}, {"Salinity", {0.0f, 0.0f}}},
+                                     {{"Cells", {12, 24, 36}}}}});
+    }
+
+    balances read_balances() const {
+        const std::vector<std::string> l = lines("QEL_DIAG.txt");
+        const auto has = [&](const std::string& label) {
+            return std::any_of(l.begin(), l.end(), [&](const std::string& x) { return x.rfind(label, 0) == 0; });
+        };
+        balances b;
+        b.bed = has("   Bed change (water it gave the cells):");
+        if (b.bed) {
+            b.water_bed = summary_value(l, "   Bed change (water it gave the cells):");
+            b.water_error = summary_value(l, "   Error (stored - in + out - bed):");
+        } else {
+            b.water_error = summary_value(l, "   Error (stored - in + out):");
+        }
+        b.salt_in = summary_value(l, "   In (open boundaries):");
+        b.salt_out = summary_value(l, "   Out (open boundaries):");
+        // the salt balance follows the water balance in the log
+        const auto salt = std::find(l.begin(), l.end(), " Salt balance of the run (ppt m^3):");
+        EXPECT_NE(salt, l.end());
+        const std::vector<std::string> s(salt, l.end());
+        if (b.bed) {
+            b.salt_bed = summary_value(s, "   Bed change (salt of its water):");
+            b.salt_error = summary_value(s, "   Error (stored - in + out - bed):");
+        } else {
+            b.salt_error = summary_value(s, "   Error (stored - in + out):");
+        }
+        return b;
+    }
+};
+
+const std::string tide =
+    "BOUNDARY_BEGIN\nCELLSTRING strings.h5 Sea\nTIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nEND\nBOUNDARY_END\n";
+const std::string sand = "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.1\nTRANSPORT_FORMULA LUND-VARL\n"
+                         "MORPH_ACCEL_FACTOR 10\n";
+// A rubble mound of porosity 0.4 across the channel: the sixth column.
+const std::string mound = "RUBBLE_MOUND 1 3 6 18 30 0.5 0.4 1\n";
+
+struct uniform_case {
+    const char* name;
+    bool wide;          // the basin and sea of wide cells (a strong tidal current at the sixth column)
+    std::string cards;  // the mound, the sand
+};
+
+class UniformSalt : public SaltPoresBed, public ::testing::WithParamInterface<uniform_case> {};
+
+// Salinity 30 everywhere and a sea of 30 on an M2 tide: the salinity stays
+// 30 in every wet cell, and the salt balance's error is 30 times the water
+// balance's error, to 1e-6 of the salt exchanged. Where the bed moves, the
+// salt of its water is 30 times the water balance's bed line. (The salt
+// stored in a mound was counted over the whole cell and the water over its
+// pores: 1 % of the exchange; the salt of the bed's water went unbooked.)
+TEST_P(UniformSalt, ShowsNoSaltError) {
+    const uniform_case& c = GetParam();
+    if (c.wide)
+        write_channel({400, 400, 400, 400, 400, 50, 200, 200, 200, 200, 200, 200}, true);
+    else
+        write_channel(std::vector<float>(12, 50.0f), false);
+    write_sea();
+    write("m.qecards", "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 6 hrs\nDURATION_RAMP 1 hrs\n"
+                       "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\n" +
+                           tide + c.cards + "END_PARAMETERS\n");
+    ASSERT_EQ(run("m.qecards", 120), 0);
+    const std::vector<std::string> out = lines("stdout.txt");
+    // the last statistics line of the salinity: 30 in every wet cell
+    std::string stats;
+    for (const std::string& x : out)
+        if (x.rfind("   salavg=", 0) == 0) stats = x;
+    ASSERT_FALSE(stats.empty());
+    EXPECT_NE(stats.find("salavg=30.000"), std::string::npos) << stats;
+    EXPECT_NE(stats.find(")=30.000, salmin("), std::string::npos) << stats;
+    EXPECT_EQ(stats.substr(stats.size() - 7), "=30.000") << stats;
+
+    const balances b = read_balances();
+    const double exchange = std::max(b.salt_in, b.salt_out);
+    EXPECT_GT(exchange, 1.0e6);
+    EXPECT_NEAR(b.salt_error, 30.0 * b.water_error, 1.0e-6 * exchange)
+        << "water error " << b.water_error << " m^3";
+    if (c.cards.find("SEDIMENT") != std::string::npos) {
+        ASSERT_TRUE(b.bed) << "the bed did not move";
+        EXPECT_NE(b.water_bed, 0.0);
+        EXPECT_NEAR(b.salt_bed, 30.0 * b.water_bed, 1.0e-6 * std::fabs(30.0 * b.water_bed));
+    }
+    EXPECT_EQ(count("stdout.txt", "WARNING: The run's salt balance is off by more than 0.1 % of the salt exchanged"),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UniformSalt,
+                         ::testing::Values(uniform_case{"ThroughAMound", false, mound},
+                                           uniform_case{"ThroughAMovingBed", true, sand},
+                                           uniform_case{"ThroughAMoundOnAMovingBed", true, mound + sand}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A closed basin of 12 x 3 cells of 50 m whose salt is all in the mound
+// across it (30 ppt there, 0 elsewhere), a wind of 30 m/s from the west
+// blowing in the odd hours, calm in the even ones, for 12 h: the salt leaves
+// the mound, and the salt the water holds (the pores' water in the mound)
+// stays what it was to 1e-5. The stall rule of the outer iterations is off,
+// so that the flow's steps keep their water. (The mound's salt counted over
+// the whole cell made 8e-4 of it.)
+TEST_F(SaltPoresBed, GradientThroughAMoundKeepsItsSalt) {
+    write_channel(std::vector<float>(12, 50.0f), false);
+    std::vector<float> s(36, 0.0f);
+    for (int c : {6, 18, 30}) s[static_cast<std::size_t>(c - 1)] = 30.0f;
+    write_model_data((dir_ / "sal.h5").string(), {{"Sal/S0", s}});
+    std::string speed = "XYS 1 13 \"speed\"\n", dir = "XYS 2 13 \"dir\"\n";
+    for (int h = 0; h <= 12; ++h) {
+        speed += std::to_string(h) + (h % 2 == 0 ? " 30\n" : " 0\n");
+        dir += std::to_string(h) + " 270\n";
+    }
+    write("speed.xys", speed);
+    write("dir.xys", dir);
+    write("m.qecards", "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 12 hrs\nDURATION_RAMP 1 hrs\n"
+                       "RESIDUAL_STALL_ITERATIONS 0\nCALC_SALINITY ON\nSALINITY_IC_DATASET sal.h5 Sal/S0\n"
+                       "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
+                           mound + "END_PARAMETERS\n");
+    ASSERT_EQ(run("m.qecards", 120), 0);
+    const std::vector<std::string> out = lines("stdout.txt");
+    // the salt has left the mound's cells
+    std::string stats;
+    for (const std::string& x : out)
+        if (x.rfind("   salavg=", 0) == 0) stats = x;
+    ASSERT_FALSE(stats.empty());
+    const double smax = std::stod(stats.substr(stats.find(")=") + 2, 6));
+    EXPECT_LT(smax, 29.0) << stats;
+    const double share = summary_value(out, "   No exchange; error share of the content (%):");
+    EXPECT_LT(std::fabs(share), 1.0e-3) << "% of the salt the water holds";
+    EXPECT_EQ(count("stdout.txt", "WARNING: The run's salt balance is off by more than 0.1 % of the salt its water holds"),
+              0);
+}
+
+}  // namespace
