@@ -297,8 +297,17 @@ void cut_text_file(const std::string& file, const text_cut& cut, const std::stri
 
 void output_file_afresh(const std::string& file) {
     if (!existing_file(file)) return;
-    const std::string tmp = temp_name(file);
+    // A file in the way that holds something and is no model-data file is
+    // no output of an earlier run: it stays as it is.
     std::error_code ec;
+    if (fs::file_size(file, ec) > 0 && !ec) {
+        const kop_quiet_errors quiet;
+        if (H5Fis_hdf5(file.c_str()) <= 0)
+            diag_error("Could not replace output file " + file,
+                       "  It is no model-data file of this program, so no output of an earlier run",
+                       "  Move it away, or start the run in another folder");
+    }
+    const std::string tmp = temp_name(file);
     remove_stale_temps(file, "writing");  // left over from a run stopped while making it
     hid_t id = -1;
     int status = 0;

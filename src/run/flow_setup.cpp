@@ -284,6 +284,11 @@ void init_modules(model& m) {
     // the run mode is final here: the roller needs the wave model in the run
     roller_check_mode(m.run.run_mode, m.roller);
     steer_settle_bed(m.run, m.steer, m.sed.sed_on);
+    // The observation-cell and save-point files are checked against the
+    // inputs with the model-data files, before any of them is written.
+    for (const std::string& f : obs_cell_files(m.output, obs_env(m)))
+        input_guard_check_output(f, "observation-cell file");
+    for (const std::string& f : savept_files(m.output, savept_env(m))) input_guard_check_output(f, "save-point file");
     init_output_files(m.output, output_env(m));
     if (m.output.obs_cells_on) init_obs_cells(m.output, obs_env(m));
     if (m.output.save_points_on) init_save_points(m.output, savept_env(m));
