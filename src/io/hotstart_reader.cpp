@@ -34,16 +34,14 @@ constexpr float max_ic_level = 1.0e4f;
 // leaves, by return or by a fatal error.
 class temp_copy {
 public:
-    explicit temp_copy(const std::string& source) : name_(hotstart_temp_name(path_folder(source))) {
+    // (removed as the object goes, also when a stop signal ends the run
+    // while the file is read)
+    explicit temp_copy(const std::string& source) : name_(hotstart_temp_name(path_folder(source))), held_(name_) {
         std::error_code ec;
         fs::copy_file(source, name_, fs::copy_options::none, ec);
         if (ec)
             diag_error("Could not copy Initial Condition File: " + source, "  to: " + name_,
                        "  " + ec.message());
-    }
-    ~temp_copy() {
-        std::error_code ec;
-        fs::remove(name_, ec);
     }
     temp_copy(const temp_copy&) = delete;
     temp_copy& operator=(const temp_copy&) = delete;
@@ -51,6 +49,7 @@ public:
 
 private:
     std::string name_;
+    temp_file_held held_;
 };
 
 struct kolf_source {

@@ -63,6 +63,8 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     const std::string tmp = temp_name_beside(target, "writing");
     std::error_code ec;
     remove_stale_temps(target, "writing");  // left over from a run stopped while writing
+    // (gone when the write fails or a stop signal cuts it short)
+    temp_file_held held(tmp);
     const std::string_view dir = hs.hs_path;
     const grid_geom& g = f.grid;
     const std::size_t n = static_cast<std::size_t>(g.ncells_total);
@@ -121,6 +123,7 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
 
     fs::rename(tmp, target, ec);
     if (ec) diag_error("Could not replace hot start file: " + target, "  " + ec.message());
+    held.release();
 }
 
 bool write_hotstart(const hotstart_ctl& hs, const kolf_write_env& env, const hotstart_fields& f, float t_prev,

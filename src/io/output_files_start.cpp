@@ -274,6 +274,7 @@ void cut_text_file(const std::string& file, const text_cut& cut, const std::stri
     for (std::size_t k = 0; k < at && k < lines.size(); ++k) text += lines[k] + "\n";
     text += tail;
     const std::string tmp = temp_name(file);
+    const temp_file_held held(tmp);  // (renamed over the file when complete)
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -308,6 +309,7 @@ void output_file_afresh(const std::string& file) {
                        "  Move it away, or start the run in another folder");
     }
     const std::string tmp = temp_name(file);
+    const temp_file_held held(tmp);  // (renamed over the file when complete)
     remove_stale_temps(file, "writing");  // left over from a run stopped while making it
     hid_t id = -1;
     int status = 0;
@@ -323,6 +325,7 @@ void output_file_afresh(const std::string& file) {
 void output_file_continue(const std::string& file, float hrs, float tol_hrs, kept_steps keep) {
     if (!existing_file(file)) return;
     const std::string tmp = temp_name(file);
+    const temp_file_held held(tmp);  // (renamed over the file when complete)
     std::error_code ec;
     remove_stale_temps(file, "writing");
     fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
@@ -351,6 +354,7 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     // The kept steps in a file of their own size; where no copy can be
     // made, the cut file (of the same records) takes the file's place.
     const std::string compact = temp_name_beside(file, "compacting");
+    const temp_file_held compact_held(compact);
     remove_stale_temps(file, "compacting");
     if (compact_copy(tmp, compact)) {
         fs::remove(tmp, ec);
