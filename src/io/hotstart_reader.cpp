@@ -89,6 +89,25 @@ std::string two_digits(int nn) {
     return s.size() < 2 ? "0" + s : s;
 }
 
+// The level of the cells is taken from the pressure; a level dataset that
+// says otherwise (edited by hand) is said to be left unused. On a mesh the
+// level is written at the nodes and no longer matches a cell's exactly.
+void say_level_not_used(const kolf_source& src, const flow_state& fs) {
+    if (src.g.ncells_poly > 0) return;
+    const int n = std::min({src.g.ncells, static_cast<int>(fs.eta.size()), static_cast<int>(fs.p.size())});
+    for (int i = 1; i <= n; ++i) {
+        const float level = flow_grav_inv * fs.p(i);
+        // (-999: a dry cell, whose level the file does not give)
+        if (fs.eta(i) == -999.0f || std::fabs(fs.eta(i) - level) <= 1.0e-4f) continue;
+        diag_warning("The water level of hot start file " + src.shown + " is taken from its Water_Pressure",
+                     "  Its Water_Elevation differs and is not used: cell " +
+                         std::to_string(cell_id_of_active(src.g, i)) + " " + free_number(fs.eta(i)) +
+                         " m, the pressure's level " + free_number(level) + " m",
+                     "  To start from another level, edit Water_Pressure (g times the level, g = 9.81 m/s^2)");
+        return;
+    }
+}
+
 void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     flow_state& fs = f.flow;
     const std::size_t n = fs.p.size();
@@ -118,6 +137,8 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
         // eta = p / g
         if (!hs.eta_read)
             for (std::size_t i = 1; i <= n; ++i) fs.eta(i) = flow_grav_inv * fs.p(i);
+        else
+            say_level_not_used(src, fs);
         hs.ic_time = t_loc;
     }
 

@@ -296,6 +296,23 @@ void cut_text_file(const std::string& file, const text_cut& cut, const std::stri
 
 }  // namespace
 
+std::vector<std::string> model_data_labels(const std::string& file) {
+    std::vector<std::string> labels;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return labels;
+    const kop_quiet_errors quiet;
+    if (H5Fis_hdf5(file.c_str()) <= 0) return labels;
+    const kop_handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    if (!f.ok()) return labels;
+    for (const std::string& name : member_names(f.get())) {
+        if (!is_group(f.get(), name.c_str())) continue;
+        std::vector<std::string> groups;
+        dataset_groups(f.get(), "/" + name, groups);
+        if (!groups.empty()) labels.push_back(name);
+    }
+    return labels;
+}
+
 void output_file_afresh(const std::string& file) {
     if (!existing_file(file)) return;
     // A file in the way that holds something and is no model-data file is

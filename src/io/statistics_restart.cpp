@@ -13,6 +13,7 @@
 #include "grid/grid_geom.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "io/kolf_handles.hpp"
+#include "io/output_files_start.hpp"
 #include "kolf/kolf_model.hpp"
 
 namespace qel {
@@ -187,7 +188,19 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
             return;
         }
         if (h.open_group(label) < 0) {
-            diag_warning("Invalid dataset in simulation statistics file: ", fname, "  Path: ", label);
+            // the statistics of a run of another label
+            std::string other;
+            for (const std::string& l : model_data_labels(fname)) {
+                kolf_handles c;
+                if (c.open_file(fname) >= 0 && c.open_group(l + "/Running") >= 0)
+                    other += (other.empty() ? "" : ", ") + l;
+            }
+            if (!other.empty())
+                diag_warning("The hot start file holds the statistics of another SIMULATION_LABEL: " + other,
+                             "  Hot start file: " + fname,
+                             "  This run's label: " + label + "; its statistics start afresh at the hot start");
+            else
+                diag_warning("Invalid dataset in simulation statistics file: ", fname, "  Path: ", label);
             return;
         }
         for (std::size_t k = 0; k < groups.size(); ++k) {

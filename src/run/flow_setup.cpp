@@ -372,7 +372,7 @@ void flow_setup(model& m) {
     read_cards(m);
     hotstart_check_output_name(m.hotstart, m.run.card_file, m.grid.grid_file);
     hotstart_settle(m.hotstart, m.ctrl.start_jday, m.ctrl.dtime_base);
-    hotstart_check_times(m.hotstart, m.ctrl.time_end / 3600.0f);
+    hotstart_check_times(m.hotstart, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
     read_grid(m);
     init_modules(m);
     // Every input of the run is known now (the wave model's were read from

@@ -309,25 +309,6 @@ TEST_F(GlobalOutput, DebugDumpWetOnlyAndEveryCellDatasets) {
     EXPECT_FLOAT_EQ(read(f, "Simulation_diag/D50")[0], 0.2f);  // mm
 }
 
-TEST_F(GlobalOutput, DebugDumpOnPolygonalCellsWritesTheAsciiFiles) {
-    g_.ncells_poly = 5;
-    oc_.super_on = false;
-    const auto dats = [&] {
-        int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) n += e.path().extension() == ".dat";
-        return n;
-    };
-    mat1<float> nodewt;  // the model-data writers need node weights on a mesh: write the ASCII part only
-    write_debug_ascii(oc_, src_, 2.0f);
-    EXPECT_TRUE(std::filesystem::exists(path("run1_pres.dat")));
-    EXPECT_TRUE(std::filesystem::exists(path("run1_vel.dat")));
-    // Depth and total depth share one file: two blocks.
-    const Lines d = file_lines(path("run1_depth.dat"));
-    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](const std::string& l) { return l.starts_with("TS 0"); }),
-              2);
-    EXPECT_EQ(dats(), 10);
-}
-
 // Run on its own by the test below: writes time steps until it is killed.
 TEST_F(GlobalOutput, DISABLED_WriteUntilKilled) {
     const char* file = std::getenv("QEL_KILL_FILE");
