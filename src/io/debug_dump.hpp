@@ -4,9 +4,9 @@
 // wind fields where they exist) as one time step of model-data datasets
 // under "<label>_diag/" in the run's "_diag.h5" only (the step that failed
 // is repeated with a shorter one: the files of the output, the ASCII
-// datasets among them, hold the accepted steps). Nothing is repaired: values that are not numbers are written as
-// they stand. Each dataset write closes its file, so the dump is on disk
-// before the fatal message.
+// datasets among them, hold the accepted steps). Nothing is repaired:
+// values that are not numbers are written as they stand. Each dataset
+// write closes its file, so the dump is on disk before the fatal message.
 //
 // The water level of the flow state is recomputed as p / g on wet cells and
 // -999 on dry cells before it is written (the field itself is changed).

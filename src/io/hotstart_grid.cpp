@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "control/file_room.hpp"
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
-#include "control/file_room.hpp"
 #include "control/messages.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "kolf/kolf_errors.hpp"

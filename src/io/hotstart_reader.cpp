@@ -36,7 +36,8 @@ class temp_copy {
 public:
     // (removed as the object goes, also when a stop signal ends the run
     // while the file is read)
-    explicit temp_copy(const std::string& source) : name_(hotstart_temp_name(path_folder(source))), held_(name_) {
+    explicit temp_copy(const std::string& source)
+        : name_(hotstart_temp_name(path_folder(source))), held_(name_) {
         std::error_code ec;
         fs::copy_file(source, name_, fs::copy_options::none, ec);
         if (ec)
@@ -99,11 +100,12 @@ void say_level_not_used(const kolf_source& src, const flow_state& fs) {
         const float level = flow_grav_inv * fs.p(i);
         // (-999: a dry cell, whose level the file does not give)
         if (fs.eta(i) == -999.0f || std::fabs(fs.eta(i) - level) <= 1.0e-4f) continue;
-        diag_warning("The water level of hot start file " + src.shown + " is taken from its Water_Pressure",
-                     "  Its Water_Elevation differs and is not used: cell " +
-                         std::to_string(cell_id_of_active(src.g, i)) + " " + free_number(fs.eta(i)) +
-                         " m, the pressure's level " + free_number(level) + " m",
-                     "  To start from another level, edit Water_Pressure (g times the level, g = 9.81 m/s^2)");
+        diag_warning(
+            "The water level of hot start file " + src.shown + " is taken from its Water_Pressure",
+            "  Its Water_Elevation differs and is not used: cell " +
+                std::to_string(cell_id_of_active(src.g, i)) + " " + free_number(fs.eta(i)) +
+                " m, the pressure's level " + free_number(level) + " m",
+            "  To start from another level, edit Water_Pressure (g times the level, g = 9.81 m/s^2)");
         return;
     }
 }

@@ -66,8 +66,7 @@ public:
         const std::uintmax_t room = 2 * sizeof(float) * values + 16384;
         if (const std::string why = file_room_take(target, room); !why.empty())
             diag_error("Could not write time step of dataset: " + path_, "  File: " + file_,
-                       "  No room for the record: " + why,
-                       "  The file keeps the records written before it");
+                       "  No room for the record: " + why, "  The file keeps the records written before it");
         ko_open_or_create_file(target, fid_, st);
         if (st < 0) {
             fid_ = -1;

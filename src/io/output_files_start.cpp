@@ -129,7 +129,8 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
         // at that step). Its end is stamped with the window's own time, the
         // step that wrote it lay within a statistics tolerance (0.0001 s) of
         // it, and hrs is that step's time in single-precision hours.
-        const double ulp = static_cast<double>(std::nextafter(hrs, std::numeric_limits<float>::infinity()) - hrs);
+        const double ulp =
+            static_cast<double>(std::nextafter(hrs, std::numeric_limits<float>::infinity()) - hrs);
         const double end_limit = static_cast<double>(hrs) + 0.0001 / 3600.0 + 2.0 * ulp;
         while (keep + 1 < n && times[static_cast<std::size_t>(keep + 1)] <= end_limit) keep += 2;
     } else {
@@ -326,7 +327,7 @@ void output_file_afresh(const std::string& file) {
                        "  Move it away, or start the run in another folder");
     }
     const std::string tmp = temp_name(file);
-    const temp_file_held held(tmp);  // (renamed over the file when complete)
+    const temp_file_held held(tmp);       // (renamed over the file when complete)
     remove_stale_temps(file, "writing");  // left over from a run stopped while making it
     hid_t id = -1;
     int status = 0;

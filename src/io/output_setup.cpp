@@ -546,7 +546,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         input_guard_check_output(xy_file_name(card_prefix), "super file's point file");
         for (const std::string& f : global_ascii_files(oc, card_prefix))
             input_guard_check_output(f, "ASCII dataset file");
-        if (oc.cell_area_output) input_guard_check_output(dat_file_name(card_prefix, "area"), "ASCII dataset file");
+        if (oc.cell_area_output)
+            input_guard_check_output(dat_file_name(card_prefix, "area"), "ASCII dataset file");
     }
 
     // Old output files: the model-data files of the run begin afresh on a

@@ -234,10 +234,12 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
         g.interval = std::max(g.interval, env.dtime);
         g.next_record = 0;
         g.var_files.assign(static_cast<std::size_t>(g.nvars), std::string());
-        for (int j = 1; j <= g.nvars; ++j) g.var_files[static_cast<std::size_t>(j - 1)] = var_file(prefix, g, j);
+        for (int j = 1; j <= g.nvars; ++j)
+            g.var_files[static_cast<std::size_t>(j - 1)] = var_file(prefix, g, j);
         if (!g.on) g.interval = -1.0f;
     }
-    for (int a = 0; a < n_savept_groups; ++a) oc.savept[static_cast<std::size_t>(a)].on = group_written(oc, a, env);
+    for (int a = 0; a < n_savept_groups; ++a)
+        oc.savept[static_cast<std::size_t>(a)].on = group_written(oc, a, env);
     // An interval shorter than the step writes at every step.
     for (std::size_t a = 0; a < oc.savept.size(); ++a) {
         const savept_group& g = oc.savept[a];

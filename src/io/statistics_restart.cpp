@@ -196,9 +196,10 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
                     other += (other.empty() ? "" : ", ") + l;
             }
             if (!other.empty())
-                diag_warning("The hot start file holds the statistics of another SIMULATION_LABEL: " + other,
-                             "  Hot start file: " + fname,
-                             "  This run's label: " + label + "; its statistics start afresh at the hot start");
+                diag_warning(
+                    "The hot start file holds the statistics of another SIMULATION_LABEL: " + other,
+                    "  Hot start file: " + fname,
+                    "  This run's label: " + label + "; its statistics start afresh at the hot start");
             else
                 diag_warning("Invalid dataset in simulation statistics file: ", fname, "  Path: ", label);
             return;
@@ -245,15 +246,17 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
             for (int i = 1; i <= g.ncells && static_cast<std::size_t>(i) <= acc.size(); ++i) {
                 const float v = acc(i);
                 // (a mesh's counts come averaged from its nodes: their rounding)
-                const bool ok = wet_count ? (v >= -1.0e-3f && v <= n * 1.0001f + 1.0e-3f) : std::fabs(v) <= 1.0e20f;
+                const bool ok =
+                    wet_count ? (v >= -1.0e-3f && v <= n * 1.0001f + 1.0e-3f) : std::fabs(v) <= 1.0e20f;
                 if (ok) continue;
-                diag_error("Invalid value in the running statistics of file: " + fname,
-                           "  Dataset: " + pre + name + ", cell " +
-                               std::to_string(static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i) +
-                               ": " + number_text(v),
-                           wet_count ? "  A count of wet samples must be from 0 to the count of samples, " +
-                                           number_text(n)
-                                     : std::string("  Its values must be numbers from -1E+20 to 1E+20"));
+                diag_error(
+                    "Invalid value in the running statistics of file: " + fname,
+                    "  Dataset: " + pre + name + ", cell " +
+                        std::to_string(static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i) +
+                        ": " + number_text(v),
+                    wet_count
+                        ? "  A count of wet samples must be from 0 to the count of samples, " + number_text(n)
+                        : std::string("  Its values must be numbers from -1E+20 to 1E+20"));
             }
         }
         gv.grp->nsamples = static_cast<int>(std::lround(n));

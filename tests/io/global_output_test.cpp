@@ -13,6 +13,7 @@
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "io/debug_dump.hpp"
 #include "io/global_ascii_output.hpp"
 #include "io/global_kolf_output.hpp"
@@ -20,7 +21,6 @@
 #include "io/output_step.hpp"
 #include "kolf/kolf_model.hpp"
 #include "output_fixture.hpp"
-#include "hydro/wave_forcing.hpp"
 #include "support/test_command.hpp"
 
 namespace qel::outtest {

@@ -13,9 +13,9 @@ namespace {
 
 struct cut_write {
     std::string name;
-    std::string cards;  // after the base cards of the sloping grid; empty: the basin example
-    int limit_kib;      // the file-size limit of the run
-    std::vector<std::string> lines;                           // whole lines of the console
+    std::string cards;               // after the base cards of the sloping grid; empty: the basin example
+    int limit_kib;                   // the file-size limit of the run
+    std::vector<std::string> lines;  // whole lines of the console
     std::vector<std::pair<std::string, std::string>> opens;  // outputs that open, and a dataset of each
 };
 
@@ -30,8 +30,8 @@ protected:
     // qel under the limit; the console goes through a pipe, which the limit
     // does not cut.
     int run_limited(const std::string& cards, int limit_kib) {
-        const std::string cmd = "cd '" + dir_.string() + "' && bash -c '(ulimit -f " + std::to_string(limit_kib) +
-                                "; exec timeout 60 \"" + QEL_EXE + "\" " + cards +
+        const std::string cmd = "cd '" + dir_.string() + "' && bash -c '(ulimit -f " +
+                                std::to_string(limit_kib) + "; exec timeout 60 \"" + QEL_EXE + "\" " + cards +
                                 ") </dev/null 2>stderr.txt | cat >stdout.txt; exit ${PIPESTATUS[0]}'";
         const int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -51,9 +51,10 @@ TEST_P(FullDisk, WriteThatDoesNotFitEndsTheRunNamingTheFileAndKeepsTheEarlierRec
         cards = "basin.qecards";
     } else {
         write("g.cart", sloping_cart());
-        write(cards, "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.2 hrs\nDRYING_DEPTH 0.05 m\n"
-                     "MANNINGS_N_CONSTANT 0.025\n" +
-                         c.cards + "END_PARAMETERS\n");
+        write(cards,
+              "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.2 hrs\nDRYING_DEPTH 0.05 m\n"
+              "MANNINGS_N_CONSTANT 0.025\n" +
+                  c.cards + "END_PARAMETERS\n");
     }
     EXPECT_EQ(run_limited(cards, c.limit_kib), 1) << "see " << (dir_ / "stdout.txt");
     for (const std::string& line : c.lines) EXPECT_TRUE(has_line("stdout.txt", line)) << line;
@@ -76,19 +77,18 @@ TEST_P(FullDisk, WriteThatDoesNotFitEndsTheRunNamingTheFileAndKeepsTheEarlierRec
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FullDisk,
-    ::testing::Values(
-        cut_write{"BasinRecords",
-                  "",
-                  48,
-                  {"  File: basin_vel.h5", "  No room for the record: File too large",
-                   "  The file keeps the records written before it"},
-                  {{"basin_wse.h5", "/Simulation/Water_Elevation/Times"},
-                   {"basin_vel.h5", "/Simulation/Current_Velocity/Times"}}},
-        cut_write{"HotStart",
-                  every_step + "HOT_START_TIME 0.1\n",
-                  64,
-                  {"  no room for it: File too large"},
-                  {{"c_wse.h5", "/Simulation/Water_Elevation/Times"}}}),
+    ::testing::Values(cut_write{"BasinRecords",
+                                "",
+                                48,
+                                {"  File: basin_vel.h5", "  No room for the record: File too large",
+                                 "  The file keeps the records written before it"},
+                                {{"basin_wse.h5", "/Simulation/Water_Elevation/Times"},
+                                 {"basin_vel.h5", "/Simulation/Current_Velocity/Times"}}},
+                      cut_write{"HotStart",
+                                every_step + "HOT_START_TIME 0.1\n",
+                                64,
+                                {"  no room for it: File too large"},
+                                {{"c_wse.h5", "/Simulation/Water_Elevation/Times"}}}),
     [](const ::testing::TestParamInfo<cut_write>& info) { return info.param.name; });
 
 }  // namespace qel::runtest::hardening

@@ -29,7 +29,8 @@ bad_input salt_file_is(const std::string& name, const std::string& file, const s
                      [file](const fs::path& d) { put(d, file, salt_points); }};
 }
 
-const std::string save_point = "SAVE_POINT_BEGIN\nNAME p1\nCOORDINATES 150 150\nGROUPS HYDRO\nSAVE_POINT_END\n";
+const std::string save_point =
+    "SAVE_POINT_BEGIN\nNAME p1\nCOORDINATES 150 150\nGROUPS HYDRO\nSAVE_POINT_END\n";
 const std::string super_files = "GLOBAL_SUPER_FILES ON\nTIME_LIST_1 1 0.0 0.1 0.05\nWSE_OUT_TIMES_LIST 1\n";
 const std::string level_list = "TIME_LIST_1 1 0.0 0.1 0.05\nWSE_OUT_TIMES_LIST 1\n";
 
@@ -44,8 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, Hardening,
     ::testing::Values(
         // ---- every file the run writes is checked against the inputs ----
-        salt_file_is("ObservationFileIsTheSalinityStart", "c_eta.txt", "ELEV_OBS_CELLS_BEGIN\n1\nELEV_OBS_CELLS_END\n",
-                     1, input_lines("observation-cell file", "c_eta.txt")),
+        salt_file_is("ObservationFileIsTheSalinityStart", "c_eta.txt",
+                     "ELEV_OBS_CELLS_BEGIN\n1\nELEV_OBS_CELLS_END\n", 1,
+                     input_lines("observation-cell file", "c_eta.txt")),
         salt_file_is("SavePointFileIsTheSalinityStart", "c_eta.sp", save_point, 1,
                      input_lines("save-point file", "c_eta.sp")),
         // a file of a group the run does not write is no file of an earlier run
@@ -103,7 +105,8 @@ protected:
 TEST_F(HardeningLog, LogThroughALinkWritesNothingIntoTheOutput) {
     write("g.cart", sloping_cart());
     fs::create_symlink("c_wse.h5", dir_ / "l.txt");
-    write("c.qecards", "QEL_VERSION 4.1\n" + base_cards + level_list + "DIAGNOSTIC_FILE l.txt\nEND_PARAMETERS\n");
+    write("c.qecards",
+          "QEL_VERSION 4.1\n" + base_cards + level_list + "DIAGNOSTIC_FILE l.txt\nEND_PARAMETERS\n");
     EXPECT_EQ(run("c.qecards", 20), 1);
     EXPECT_FALSE(fs::exists(dir_ / "c_wse.h5"));
     EXPECT_TRUE(has_line("QEL_DIAG.txt", "  It is also the diagnostic file: l.txt"));

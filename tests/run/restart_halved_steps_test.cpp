@@ -24,7 +24,8 @@ protected:
 std::string channel_with_bank() {
     std::string t = "GRID_NUMBER_CELLS_X 20\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";
     for (int k = 0; k < 20; ++k) t += "100\n";
-    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n100\n100\n100\nGRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n100\n100\n100\nGRID_RESOLUTION_Y_END\nGRID_DEPTHS_"
+         "BEGIN\n";
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 20; ++i) t += (i >= 8 && i <= 11 ? "0.3\n" : "2.0\n");
     t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
