@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "control/temp_names.hpp"
+
 namespace qel {
 
 std::string file_room_take(const std::string& file, std::uintmax_t bytes) {
@@ -14,17 +16,17 @@ std::string file_room_take(const std::string& file, std::uintmax_t bytes) {
     struct stat st {};
     const bool existed = ::stat(file.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) return {};
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL), 0644);
-    if (fd < 0) return existed || errno == EEXIST ? std::string() : std::strerror(errno);
     const off_t size = existed ? st.st_size : 0;
+    // The probe holds the blocks of [size, size + bytes) only: as much disk
+    // as the write takes, and as far as the file-size limit counts.
+    const std::string probe = temp_name_beside(file, "room");
+    const temp_file_held held(probe);
+    ::unlink(probe.c_str());  // left by a run stopped right here
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return {};
     const int err = ::posix_fallocate(fd, size, static_cast<off_t>(bytes));
-    // Refused: the file keeps its size (a part taken before the refusal is
-    // given back).
-    if (err != 0 && existed) (void)::ftruncate(fd, size);
     ::close(fd);
-    if (!existed) ::unlink(file.c_str());
-    // A file system that takes no room ahead (EOPNOTSUPP, EINVAL) leaves the
-    // write to report what fails.
+    ::unlink(probe.c_str());
     if (err == ENOSPC || err == EFBIG || err == EDQUOT) return std::strerror(err);
     return {};
 }
