@@ -58,6 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
                      input_lines("super file's point file", "c.xy")),
         salt_file_is("AsciiLevelFileIsTheSalinityStart", "c_eta.dat", super_files, 1,
                      input_lines("ASCII dataset file", "c_eta.dat")),
+        // the structure files are checked at set-up: the level file of an
+        // earlier run is not started afresh by a run that is refused
+        bad_input{"StructureFileIsTheSalinityStart", "QEL_VERSION 4.1\n",
+                  "CALC_SALINITY ON\nSALINITY_IC_ASCII c_weir_meth1.txt\n" + level_list +
+                      "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 3\nCELLS 2 6 10\n"
+                      "DISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.5 0.5\n"
+                      "CREST_ELEVATION -0.5\nMETH 1\nWEIR_END\n",
+                  1, input_lines("structure output file", "c_weir_meth1.txt"),
+                  [](const fs::path& d) {
+                      put(d, "c_weir_meth1.txt", salt_points);
+                      put(d, "c_wse.h5", "");
+                  }},
         // ---- the solution file of a run of one file per group ----
         bad_input{"SolutionFileTheRunDoesNotWriteIsLeftAlone",
                   "QEL_VERSION 4.1\n",
