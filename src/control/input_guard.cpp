@@ -70,6 +70,24 @@ bool log_is_input(const std::string& log) {
     return s.asked_answer;
 }
 
+// The path a name is written to: its folders resolved, and a link followed
+// to where it points also when nothing is there yet (a dangling link is
+// written through to its target).
+std::filesystem::path write_target(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec);
+    if (ec) return {};
+    // (a loop of links ends the walk where the file system's own limit would)
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    p = fs::weakly_canonical(p, ec);
+    return ec ? fs::path() : p;
+}
+
 // Two names of files that need not exist yet are one file when they are
 // one on disk, or when their paths are one once the folders that exist are
 // resolved (links included).
@@ -79,10 +97,9 @@ bool same_target(const std::string& a, const std::string& b) {
     if (ta.empty() || tb.empty()) return false;
     std::error_code ec;
     if (fs::exists(ta, ec) && fs::exists(tb, ec)) return same_file(ta, tb);
-    const fs::path pa = fs::weakly_canonical(fs::absolute(ta, ec), ec);
-    if (ec) return false;
-    const fs::path pb = fs::weakly_canonical(fs::absolute(tb, ec), ec);
-    return !ec && pa == pb;
+    const fs::path pa = write_target(ta);
+    if (pa.empty()) return false;
+    return pa == write_target(tb);
 }
 
 // An output of another kind than `what` written to `file`; outputs of one
@@ -117,8 +134,11 @@ void remember_output(const std::string& file, std::string_view what, std::vector
     diag_error_lines(lines);
 }
 
+void log_away_from(const std::string& file);
+
 [[noreturn]] void refuse_two_outputs(const std::string& file, std::string_view what, const output_file& other,
                                      const std::vector<std::string>& card) {
+    if (what == "diagnostic file" || other.what == "diagnostic file") log_away_from(file);
     std::vector<std::string> lines{
         "The " + std::string(what) +
             " would overwrite another output of the run: " + std::string(text_trimmed(file)),
@@ -135,6 +155,20 @@ std::vector<std::string> log_card() {
     for (const auto& out : s.outputs)
         if (out.what == "diagnostic file") return out.card;
     return {};
+}
+
+// The error of a log named like another output goes to the log in force
+// before the DIAGNOSTIC_FILE card when that is neither, else to the console
+// only, so that nothing is written into the other output.
+void log_away_from(const std::string& file) {
+    std::string fallback;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        fallback = s.fallback_log;
+    }
+    if (!fallback.empty() && (input_that_is(fallback) || same_target(fallback, file))) fallback.clear();
+    diag_set_file(fallback);
 }
 
 // The log is the input `name` (the `what` of the run): the error goes to the
@@ -229,6 +263,10 @@ void input_guard_add(const std::string& file, std::string_view what) {
     }
     const std::string log = diag_file();
     if (final && same_file(log, name)) refuse_log_input(log, name, what);
+}
+
+bool input_guard_is_input(const std::string& file) {
+    return input_that_is(file).has_value();
 }
 
 void input_guard_check_output(const std::string& file, std::string_view what, const line_reader* cards) {

@@ -43,6 +43,10 @@ void refuse_not_regular(const std::string& file, std::string_view what);
 // before (nothing is written to it until then).
 void input_guard_add(const std::string& file, std::string_view what);
 
+// Whether `file` is a registered input (a file of an earlier run's name
+// that the run would remove is left alone when it is one).
+bool input_guard_is_input(const std::string& file);
+
 // Ends the run when `file` is a registered input:
 //   "The <what> would overwrite an input of the run: <file>"
 //   "  It is the <input's what>: <input>"

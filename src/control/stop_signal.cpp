@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 
 namespace qel {
 
@@ -159,6 +160,8 @@ extern "C" void on_stop_signal(int sig) {
             ::close(fd);
         }
     }
+    // the temporary files of writes the stop cuts short
+    temp_files_remove_held();
     errno = saved_errno;
     // The handler was reset to the default on entry (SA_RESETHAND); the
     // signal raised again is delivered when the handler returns and ends
@@ -184,6 +187,10 @@ void stop_signals_install() {
     stop_note_log_file(diag_file());
     install(SIGINT);
     install(SIGTERM);
+    // A write past the file-size limit fails with its error (EFBIG) and is
+    // reported by its writer naming the file, instead of ending the
+    // program without a word.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void stop_note_log_file(const std::string& path) {

@@ -3,8 +3,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <system_error>
 
 namespace qel {
@@ -47,6 +49,61 @@ bool process_gone(long long pid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of the temporary files held, read by a signal handler: a name
+// is written into a free slot before the slot is marked taken, and a slot
+// is marked free before it is used again.
+constexpr int held_slots = 64;
+constexpr std::size_t held_name_size = 1024;
+
+struct held_files {
+    char name[held_slots][held_name_size] = {};
+    std::atomic<int> state[held_slots] = {};  // 0 free, 1 being filled, 2 held
+};
+
+held_files& held() {
+    static held_files h;
+    return h;
+}
+
+}  // namespace
+
+temp_file_held::temp_file_held(const std::string& name) {
+    // (a name too long for a slot, or more files than slots at once, is
+    // only removed by the object)
+    held_files& h = held();
+    if (name.size() < held_name_size)
+        for (int k = 0; k < held_slots && slot_ < 0; ++k) {
+            int free = 0;
+            if (h.state[k].compare_exchange_strong(free, 1)) {
+                std::memcpy(h.name[k], name.c_str(), name.size() + 1);
+                h.state[k].store(2);
+                slot_ = k;
+            }
+        }
+    name_ = name;
+}
+
+temp_file_held::~temp_file_held() {
+    if (name_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(name_, ignored);
+    release();
+}
+
+void temp_file_held::release() {
+    if (slot_ >= 0) held().state[slot_].store(0);
+    slot_ = -1;
+    name_.clear();
+}
+
+void temp_files_remove_held() {
+    held_files& h = held();
+    for (int k = 0; k < held_slots; ++k)
+        if (h.state[k].load() == 2) ::unlink(h.name[k]);
+}
 
 void remove_stale_temps(const std::string& file, std::string_view kind) {
     const fs::path target(file);

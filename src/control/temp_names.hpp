@@ -19,4 +19,26 @@ std::filesystem::path temp_name_beside(const std::filesystem::path& file, std::s
 // process's own. The temporary file of a run still going stays.
 void remove_stale_temps(const std::string& file, std::string_view kind);
 
+// A temporary file of this process, removed when the run ends before it
+// is renamed: when the object goes without release (a fatal error on the
+// way) and when a stop signal ends the program (temp_files_remove_held).
+//   temp_file_held held(tmp);  ...write tmp, rename it...  held.release();
+class temp_file_held {
+public:
+    explicit temp_file_held(const std::string& name);
+    ~temp_file_held();
+    temp_file_held(const temp_file_held&) = delete;
+    temp_file_held& operator=(const temp_file_held&) = delete;
+    // The file has been renamed (or removed): it is no longer removed here.
+    void release();
+
+private:
+    std::string name_;
+    int slot_ = -1;
+};
+
+// Removes every temporary file held now; async-signal-safe (unlink only),
+// for the handler of a stop signal.
+void temp_files_remove_held();
+
 }  // namespace qel

@@ -20,10 +20,6 @@ namespace {
 constexpr int scat_object_id = 17255;
 constexpr float time_zero = 9.99999997e-7f;  // h: a write below this starts the file
 
-std::string xy_file_name(std::string_view prefix) {
-    return std::string(text_trimmed(prefix)) + ".xy";
-}
-
 std::string super_head(std::string_view prefix) {
     return "SUPER\nSCAT2D\t\"" + xy_file_name(prefix) + "\"\n";
 }
@@ -110,6 +106,10 @@ std::string ts_line(const dat_write_env& env) {
 }
 
 }  // namespace
+
+std::string xy_file_name(std::string_view prefix) {
+    return std::string(text_trimmed(prefix)) + ".xy";
+}
 
 std::string super_file_name(std::string_view prefix) {
     return std::string(text_trimmed(prefix)) + "_sol.sup";

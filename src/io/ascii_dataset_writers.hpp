@@ -54,6 +54,9 @@ std::string dat_file_name(std::string_view prefix, std::string_view word);
 // Name of the super file: trimmed prefix and "_sol.sup".
 std::string super_file_name(std::string_view prefix);
 
+// Name of the point file: trimmed prefix and ".xy".
+std::string xy_file_name(std::string_view prefix);
+
 // Starts the super file (replacing an earlier one): "SUPER" and the SCAT2D line.
 void create_super_file(std::string_view prefix);
 

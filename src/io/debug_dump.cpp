@@ -146,37 +146,14 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
     }
 }
 
-void write_debug_ascii(const output_ctl& oc, const output_sources& src, float timehrs) {
-    const grid_geom& g = *src.grid;
-    const flow_state& fs = *src.flow;
-    const std::string prefix = src.flow_path + std::string(text_trimmed(src.flow_name));
-    const dat_write_env env{dat_cell_count(g, src.debug_mode), g.grid_angle, oc.out_reftime, timehrs};
-    const int n = env.n;
-    const auto scalar = [&](const char* name, const char* word, const vec1<float>& v) {
-        if (has_cells(v, n)) write_dat_scalar(prefix, name, word, v, env);
-    };
-    scalar("Pressure_Debug", "pres", fs.p);
-    scalar("dpx_Debug", "dpx", fs.dpx);
-    scalar("dpy_Debug", "dpy", fs.dpy);
-    scalar("Pressure_Correction_Debug", "pp", fs.pp);
-    vec1<float> d(static_cast<std::size_t>(g.ncells_total), 0.0f);
-    fill(g.ncells_total, d, g.zb, -1.0f);
-    scalar("Depth_Debug", "depth", d);
-    scalar("Total_Depth_Debug", "depth", fs.h);
-    scalar("Eddy_Viscosity_Debug", "vis", fs.vis);
-    if (has_cells(fs.u, n) && has_cells(fs.v, n))
-        write_dat_vector(prefix, "Current_Velocity_Debug", "vel", fs.u, fs.v, env);
-    scalar("Vx_Norm_Res", "rsu", fs.rsu);
-    scalar("Vy_Norm_Res", "rsv", fs.rsv);
-    scalar("Pres_Norm_Res", "rsp", fs.rsp);
-}
-
 void write_debug_fields(const output_ctl& oc, const output_sources& src, float timehrs) {
     // Without an output file set (a flow step run on its own) there is
-    // nowhere to write the dump.
+    // nowhere to write the dump. The ASCII datasets hold the accepted steps
+    // only: a failed step, which the run repeats with a shorter one, goes
+    // to the model-data file of the dump alone, not into the files of the
+    // ASCII output (Current_Velocity_Debug into <prefix>_vel.dat).
     if (oc.diag_kolf_file.empty()) return;
     write_debug_kolf(oc, src, timehrs);
-    if (src.grid->ncells_poly > 0 && oc.super_on) write_debug_ascii(oc, src, timehrs);
 }
 
 }  // namespace qel

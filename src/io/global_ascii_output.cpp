@@ -217,6 +217,69 @@ void met(output_ctl& oc, const output_sources& src, output_pass& pass, const dat
 
 }  // namespace
 
+std::vector<std::string> global_ascii_files(const output_ctl& oc, std::string_view prefix) {
+    // the short names of each group's datasets, as the writers above write
+    // them, with the switch each needs (none: always)
+    struct dataset {
+        int group;
+        const char* word;
+        bool output_ctl::*sw;
+    };
+    static const dataset table[] = {
+        {og_wse, "eta", nullptr},
+        {og_wse, "rsp", &output_ctl::pressure_residuals_output},
+        {og_wse, "p", &output_ctl::pressure_output},
+        {og_wse, "h", &output_ctl::total_depth_output},
+        {og_wse, "detax", &output_ctl::water_level_gradient_output},
+        {og_wse, "detay", &output_ctl::water_level_gradient_output},
+        {og_wse, "dpx", &output_ctl::pressure_gradient_output},
+        {og_wse, "dpy", &output_ctl::pressure_gradient_output},
+        {og_wse, "pp", &output_ctl::pressure_correction_output},
+        {og_wse, "dppx", &output_ctl::pressure_correction_gradient_output},
+        {og_wse, "dppy", &output_ctl::pressure_correction_gradient_output},
+        {og_vel, "vel", nullptr},
+        {og_vel, "totvel", &output_ctl::total_vel_output},
+        {og_vel, "dux", &output_ctl::velocity_gradient_output},
+        {og_vel, "duy", &output_ctl::velocity_gradient_output},
+        {og_vel, "dvx", &output_ctl::velocity_gradient_output},
+        {og_vel, "dvy", &output_ctl::velocity_gradient_output},
+        {og_vel, "d2udx2", &output_ctl::velocity_curvature_output},
+        {og_vel, "d2udy2", &output_ctl::velocity_curvature_output},
+        {og_vel, "d2vdx2", &output_ctl::velocity_curvature_output},
+        {og_vel, "d2vdy2", &output_ctl::velocity_curvature_output},
+        {og_vel, "curv", &output_ctl::streamwise_curvature_output},
+        {og_vel, "rsu", &output_ctl::velocity_residuals_output},
+        {og_vel, "rsv", &output_ctl::velocity_residuals_output},
+        {og_eddy, "vis", nullptr},
+        {og_sed, "Ct", &output_ctl::conc_output},
+        {og_sed, "Ctstar", &output_ctl::capac_output},
+        {og_sed, "Qt", nullptr},
+        {og_sed, "rs", &output_ctl::frac_susp_output},
+        {og_morph, "dep", nullptr},
+        {og_morph, "dzb", &output_ctl::morph_output},
+        {og_salt, "sal", nullptr},
+        {og_wave, "Hs", nullptr},
+        {og_wave, "Tp", nullptr},
+        {og_wave, "wav", nullptr},
+        {og_wave, "wdiss", &output_ctl::wave_diss_output},
+        {og_wave, "wbrkind", &output_ctl::wave_break_index_output},
+        {og_wave, "rad", &output_ctl::wave_rad_output},
+        {og_wave, "wOrb", &output_ctl::wave_bot_orb_vel_output},
+        {og_wave, "wLen", &output_ctl::wave_length_output},
+        {og_wave, "wvel", &output_ctl::wave_velocity_output},
+        {og_wave, "rolenergy", &output_ctl::roller_energy_output},
+        {og_wave, "rolstress", &output_ctl::roller_stress_output},
+        {og_wave, "roldiss", &output_ctl::roller_dissipation_output},
+        {og_met, "wind", nullptr},
+        {og_met, "wndstr", &output_ctl::wind_stress_output},
+    };
+    std::vector<std::string> files;
+    for (const dataset& d : table)
+        if (oc.group(d.group).active && (d.sw == nullptr || oc.*d.sw))
+            files.push_back(dat_file_name(prefix, d.word));
+    return files;
+}
+
 void write_global_ascii(output_ctl& oc, flow_ctrl& fc, const output_sources& src, output_pass& pass) {
     const grid_geom& g = *src.grid;
     output_work_size(oc, g.ncells_total);

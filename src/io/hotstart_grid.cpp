@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "control/file_room.hpp"
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
@@ -116,13 +117,16 @@ void write_hotstart_grid(const std::string& file, const grid_geom& g) {
     }
     hid_t f = -1, group = -1, props = -1;
     int status = 0;
-    ko_open_file(file, readwrite, f, status);
-    const auto fail = [&](const char* what) {
+    const auto fail = [&](const std::string& what) {
         int st = 0;
         if (f >= 0) ko_close_file(f, st);
-        diag_error("Could not write the grid of hot start file: " + file, std::string("  ") + what,
+        diag_error("Could not write the grid of hot start file: " + file, "  " + what,
                    free_line("  Model-data library status:", status));
     };
+    // (five arrays of the cells and their records)
+    if (const std::string why = file_room_take(file, 5 * sizeof(float) * x.size() + 16384); !why.empty())
+        fail("No room for it: " + why);
+    ko_open_file(file, readwrite, f, status);
     if (status < 0) fail("The file cannot be opened");
     ko_create_generic_group(f, grid_group, group, status);
     if (status < 0) fail("The group cannot be made");
@@ -140,7 +144,10 @@ void write_hotstart_grid(const std::string& file, const grid_geom& g) {
     }
     ko_close_group(props, status);
     ko_close_group(group, status);
-    ko_close_file(f, status);
+    const hid_t closing = f;
+    f = -1;
+    ko_close_file(closing, status);
+    if (status < 0) fail("The file cannot be closed");
 }
 
 void check_hotstart_grid(const std::string& file, const std::string& shown, const grid_geom& g,

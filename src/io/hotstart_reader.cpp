@@ -34,16 +34,15 @@ constexpr float max_ic_level = 1.0e4f;
 // leaves, by return or by a fatal error.
 class temp_copy {
 public:
-    explicit temp_copy(const std::string& source) : name_(hotstart_temp_name(path_folder(source))) {
+    // (removed as the object goes, also when a stop signal ends the run
+    // while the file is read)
+    explicit temp_copy(const std::string& source)
+        : name_(hotstart_temp_name(path_folder(source))), held_(name_) {
         std::error_code ec;
         fs::copy_file(source, name_, fs::copy_options::none, ec);
         if (ec)
             diag_error("Could not copy Initial Condition File: " + source, "  to: " + name_,
                        "  " + ec.message());
-    }
-    ~temp_copy() {
-        std::error_code ec;
-        fs::remove(name_, ec);
     }
     temp_copy(const temp_copy&) = delete;
     temp_copy& operator=(const temp_copy&) = delete;
@@ -51,6 +50,7 @@ public:
 
 private:
     std::string name_;
+    temp_file_held held_;
 };
 
 struct kolf_source {
@@ -90,6 +90,26 @@ std::string two_digits(int nn) {
     return s.size() < 2 ? "0" + s : s;
 }
 
+// The level of the cells is taken from the pressure; a level dataset that
+// says otherwise (edited by hand) is said to be left unused. On a mesh the
+// level is written at the nodes and no longer matches a cell's exactly.
+void say_level_not_used(const kolf_source& src, const flow_state& fs) {
+    if (src.g.ncells_poly > 0) return;
+    const int n = std::min({src.g.ncells, static_cast<int>(fs.eta.size()), static_cast<int>(fs.p.size())});
+    for (int i = 1; i <= n; ++i) {
+        const float level = flow_grav_inv * fs.p(i);
+        // (-999: a dry cell, whose level the file does not give)
+        if (fs.eta(i) == -999.0f || std::fabs(fs.eta(i) - level) <= 1.0e-4f) continue;
+        diag_warning(
+            "The water level of hot start file " + src.shown + " is taken from its Water_Pressure",
+            "  Its Water_Elevation differs and is not used: cell " +
+                std::to_string(cell_id_of_active(src.g, i)) + " " + free_number(fs.eta(i)) +
+                " m, the pressure's level " + free_number(level) + " m",
+            "  To start from another level, edit Water_Pressure (g times the level, g = 9.81 m/s^2)");
+        return;
+    }
+}
+
 void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     flow_state& fs = f.flow;
     const std::size_t n = fs.p.size();
@@ -119,6 +139,8 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
         // eta = p / g
         if (!hs.eta_read)
             for (std::size_t i = 1; i <= n; ++i) fs.eta(i) = flow_grav_inv * fs.p(i);
+        else
+            say_level_not_used(src, fs);
         hs.ic_time = t_loc;
     }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "control/file_room.hpp"
 #include "control/messages.hpp"
 #include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_handle.hpp"
@@ -30,9 +31,14 @@ void write_restart_state(const std::string& file, double time, const state_list&
     auto fail = [&file](const std::string& what) {
         diag_error("Could not write the running state into hot start file: " + file, "  " + what);
     };
-    const kop_handle f(H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+    // the room of every array and of the group's records first: a file cut
+    // off by a full disk or the file-size limit would not open
+    std::uintmax_t bytes = 16384;
+    for (const state_array& a : arrays.items()) bytes += a.count * 8 + 512;
+    if (const std::string why = file_room_take(file, bytes); !why.empty()) fail("no room for it: " + why);
+    kop_handle f(H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
     if (!f.ok()) fail("cannot open the file");
-    const kop_handle g(H5Gcreate2(f.get(), restart_group, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+    kop_handle g(H5Gcreate2(f.get(), restart_group, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
     if (!g.ok()) fail("cannot create the group Restart");
     {
         const kop_handle s(H5Screate(H5S_SCALAR), H5Sclose);
@@ -50,6 +56,9 @@ void write_restart_state(const std::string& file, double time, const state_list&
         if (!d.ok() || H5Dwrite(d.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.data) < 0)
             fail("cannot write the array " + a.name);
     }
+    g.reset();
+    // (the arrays reach the file as it closes)
+    if (H5Fclose(f.release()) < 0) fail("cannot close the file");
 }
 
 int read_restart_state(const std::string& file, double time, const state_list& arrays,

@@ -63,6 +63,8 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     const std::string tmp = temp_name_beside(target, "writing");
     std::error_code ec;
     remove_stale_temps(target, "writing");  // left over from a run stopped while writing
+    // (gone when the write fails or a stop signal cuts it short)
+    temp_file_held held(tmp);
     const std::string_view dir = hs.hs_path;
     const grid_geom& g = f.grid;
     const std::size_t n = static_cast<std::size_t>(g.ncells_total);
@@ -121,6 +123,7 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
 
     fs::rename(tmp, target, ec);
     if (ec) diag_error("Could not replace hot start file: " + target, "  " + ec.message());
+    held.release();
 }
 
 bool write_hotstart(const hotstart_ctl& hs, const kolf_write_env& env, const hotstart_fields& f, float t_prev,
@@ -131,9 +134,14 @@ bool write_hotstart(const hotstart_ctl& hs, const kolf_write_env& env, const hot
     return true;
 }
 
-void hotstart_check_times(const hotstart_ctl& hs, float end_hrs) {
+void hotstart_check_times(const hotstart_ctl& hs, float start_hrs, float end_hrs) {
     if (!hs.hs_on) return;
     const std::string end = ", end of the run: " + free_number(end_hrs) + " hrs";
+    // (the first step writes a hot start whose time lies after its start)
+    if (hs.hs_single && hs.cold_start && hs.hs_time <= start_hrs + reach_tolerance)
+        diag_warning("HOT_START_TIME " + free_number(hs.hs_time) + " hrs is not after the start of the run",
+                     "  Hot start time: " + free_number(hs.hs_time) + " hrs, start of the run: " +
+                         free_number(start_hrs) + " hrs; no hot start is written");
     if (hs.hs_single && hs.hs_time > end_hrs + reach_tolerance)
         diag_warning(
             "HOT_START_TIME " + free_number(hs.hs_time) + " hrs is after the end of the run",

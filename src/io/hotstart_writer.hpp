@@ -68,9 +68,10 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
                          float t);
 
 // Warns when a hot start is asked for that the run will not write: a
-// HOT_START_TIME after the end of the run (end_hrs), or a HOT_START_INTERVAL
-// of which no multiple is reached by the end.
-void hotstart_check_times(const hotstart_ctl& hs, float end_hrs);
+// HOT_START_TIME after the end of the run (end_hrs) or, in a run that starts
+// cold, at or before its start (start_hrs), or a HOT_START_INTERVAL of which
+// no multiple is reached by the end.
+void hotstart_check_times(const hotstart_ctl& hs, float start_hrs, float end_hrs);
 
 // Refuses (fatal) a hot-start file name that is one of the run's input
 // files (card file, grid file, initial-condition file: the message names

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "control/file_room.hpp"
 #include "control/messages.hpp"
 #include "control/temp_names.hpp"
 #include "control/text_utils.hpp"
@@ -45,15 +47,26 @@ public:
     // file is built under a temporary name beside it and takes its own name
     // only when its first dataset is complete (close), so a run stopped
     // during that first write leaves no half-made file under the name.
-    void open_file(bool vector) {
+    //
+    // The room the record of `values` floats may take is taken first: a
+    // record that a full disk or the file-size limit would cut off is
+    // refused while the file still holds every record before it.
+    void open_file(bool vector, std::size_t values) {
         int st = 0;
         std::error_code ec;
         std::string target = file_;
         if (!std::filesystem::exists(file_, ec)) {
             fresh_ = temp_name_beside(file_, "part");
             remove_stale_temps(file_, "part");
+            fresh_held_.emplace(fresh_);
             target = fresh_;
         }
+        // the values (twice: a chunk of the dataset may take more than the
+        // record), the time and the dataset's and file's own records
+        const std::uintmax_t room = 2 * sizeof(float) * values + 16384;
+        if (const std::string why = file_room_take(target, room); !why.empty())
+            diag_error("Could not write time step of dataset: " + path_, "  File: " + file_,
+                       "  No room for the record: " + why, "  The file keeps the records written before it");
         ko_open_or_create_file(target, fid_, st);
         if (st < 0) {
             fid_ = -1;
@@ -120,6 +133,7 @@ public:
             std::error_code ec;
             std::filesystem::rename(fresh_, file_, ec);
             if (ec) fail("Could not close model-data file of dataset: ", -1);
+            fresh_held_->release();
             fresh_.clear();
         }
     }
@@ -127,6 +141,7 @@ public:
 private:
     std::string file_, path_;
     std::string fresh_;  // temporary name of a file being created
+    std::optional<temp_file_held> fresh_held_;
     hid_t fid_ = -1, group_ = -1, props_ = -1;
 };
 
@@ -172,7 +187,7 @@ namespace {
 void write_scalar_values(const kolf_write_env& env, std::string_view file, std::string_view prefix,
                          std::string_view name, const vec1<float>& buf, std::string_view units, float time) {
     open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
-    ds.open_file(false);
+    ds.open_file(false, buf.size());
     ds.open_group(false, text_trimmed(units), env.compression, env.reftime);
     // Appended through the library directly, so that a failure is reported
     // here with the dataset and the file named.
@@ -232,7 +247,7 @@ void write_kolf_vector(const kolf_write_env& env, std::string_view file, std::st
         act2full_vec(g, values_x, values_y, buf, all_cells, env.iwet);
     }
     open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
-    ds.open_file(true);
+    ds.open_file(true, buf.size());
     ds.open_group(true, text_trimmed(units), env.compression, env.reftime);
     const int n = static_cast<int>(buf.size() / 2);
     ds.check(koWriteVectorTimestep(ds.group(), static_cast<double>(time), n, 2, buf.data()),

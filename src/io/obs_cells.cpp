@@ -34,6 +34,14 @@ bool var_written(int kind, int var, const obs_setup_env& env) {
     return false;
 }
 
+// <folder><base name>, and a variable's file <prefix>_<variable>.txt.
+std::string obs_prefix(const obs_setup_env& env) {
+    return std::string(text_trimmed(env.flow_path)) + std::string(text_trimmed(env.flow_name));
+}
+std::string obs_var_file(const std::string& prefix, const obs_group& o, int var) {
+    return prefix + "_" + std::string(text_trimmed(o.var_names[static_cast<std::size_t>(var - 1)])) + ".txt";
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += l + '\n';
@@ -111,9 +119,21 @@ std::vector<std::string> obs_record_lines(float timehrs, std::span<const float> 
     return lines;
 }
 
+std::vector<std::string> obs_cell_files(const output_ctl& oc, const obs_setup_env& env) {
+    std::vector<std::string> files;
+    if (!oc.obs_cells_on) return files;
+    const std::string prefix = obs_prefix(env);
+    for (int k = 1; k <= n_obs_kinds; ++k) {
+        const obs_group& o = oc.obs[static_cast<std::size_t>(k - 1)];
+        if (!o.on) continue;
+        for (int j = 1; j <= o.nvars; ++j)
+            if (var_written(k, j, env)) files.push_back(obs_var_file(prefix, o, j));
+    }
+    return files;
+}
+
 void init_obs_cells(output_ctl& oc, const obs_setup_env& env) {
-    const std::string prefix =
-        std::string(text_trimmed(env.flow_path)) + std::string(text_trimmed(env.flow_name));
+    const std::string prefix = obs_prefix(env);
     for (int k = 1; k <= n_obs_kinds; ++k) {
         obs_group& o = oc.obs[static_cast<std::size_t>(k - 1)];
         if (!o.on) {
@@ -133,9 +153,7 @@ void init_obs_cells(output_ctl& oc, const obs_setup_env& env) {
         o.var_files.assign(static_cast<std::size_t>(o.nvars), std::string());
         for (int j = 1; j <= o.nvars; ++j) {
             if (!var_written(k, j, env)) continue;
-            const std::string file = prefix + "_" +
-                                     std::string(text_trimmed(o.var_names[static_cast<std::size_t>(j - 1)])) +
-                                     ".txt";
+            const std::string file = obs_var_file(prefix, o, j);
             o.var_files[static_cast<std::size_t>(j - 1)] = file;
             // A restarted run continues the files it finds
             // (continue_obs_cells).

@@ -32,6 +32,11 @@ struct obs_setup_env {
     const grid_geom* grid = nullptr;
 };
 
+// The files init_obs_cells starts (each variable written by this run of
+// each kind switched on), for the check against the inputs before anything
+// is written.
+std::vector<std::string> obs_cell_files(const output_ctl& oc, const obs_setup_env& env);
+
 // Completes the kinds (increments, files, active cells) and, on a cold
 // start, writes the headers (each file replaced). A listed id outside the
 // input grid or on an inactive cell is reported with a warning and dropped

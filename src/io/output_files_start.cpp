@@ -129,7 +129,8 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
         // at that step). Its end is stamped with the window's own time, the
         // step that wrote it lay within a statistics tolerance (0.0001 s) of
         // it, and hrs is that step's time in single-precision hours.
-        const double ulp = static_cast<double>(std::nextafter(hrs, std::numeric_limits<float>::infinity()) - hrs);
+        const double ulp =
+            static_cast<double>(std::nextafter(hrs, std::numeric_limits<float>::infinity()) - hrs);
         const double end_limit = static_cast<double>(hrs) + 0.0001 / 3600.0 + 2.0 * ulp;
         while (keep + 1 < n && times[static_cast<std::size_t>(keep + 1)] <= end_limit) keep += 2;
     } else {
@@ -274,6 +275,7 @@ void cut_text_file(const std::string& file, const text_cut& cut, const std::stri
     for (std::size_t k = 0; k < at && k < lines.size(); ++k) text += lines[k] + "\n";
     text += tail;
     const std::string tmp = temp_name(file);
+    const temp_file_held held(tmp);  // (renamed over the file when complete)
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -295,10 +297,37 @@ void cut_text_file(const std::string& file, const text_cut& cut, const std::stri
 
 }  // namespace
 
+std::vector<std::string> model_data_labels(const std::string& file) {
+    std::vector<std::string> labels;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return labels;
+    const kop_quiet_errors quiet;
+    if (H5Fis_hdf5(file.c_str()) <= 0) return labels;
+    const kop_handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    if (!f.ok()) return labels;
+    for (const std::string& name : member_names(f.get())) {
+        if (!is_group(f.get(), name.c_str())) continue;
+        std::vector<std::string> groups;
+        dataset_groups(f.get(), "/" + name, groups);
+        if (!groups.empty()) labels.push_back(name);
+    }
+    return labels;
+}
+
 void output_file_afresh(const std::string& file) {
     if (!existing_file(file)) return;
-    const std::string tmp = temp_name(file);
+    // A file in the way that holds something and is no model-data file is
+    // no output of an earlier run: it stays as it is.
     std::error_code ec;
+    if (fs::file_size(file, ec) > 0 && !ec) {
+        const kop_quiet_errors quiet;
+        if (H5Fis_hdf5(file.c_str()) <= 0)
+            diag_error("Could not replace output file " + file,
+                       "  It is no model-data file of this program, so no output of an earlier run",
+                       "  Move it away, or start the run in another folder");
+    }
+    const std::string tmp = temp_name(file);
+    const temp_file_held held(tmp);       // (renamed over the file when complete)
     remove_stale_temps(file, "writing");  // left over from a run stopped while making it
     hid_t id = -1;
     int status = 0;
@@ -314,6 +343,7 @@ void output_file_afresh(const std::string& file) {
 void output_file_continue(const std::string& file, float hrs, float tol_hrs, kept_steps keep) {
     if (!existing_file(file)) return;
     const std::string tmp = temp_name(file);
+    const temp_file_held held(tmp);  // (renamed over the file when complete)
     std::error_code ec;
     remove_stale_temps(file, "writing");
     fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
@@ -342,6 +372,7 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     // The kept steps in a file of their own size; where no copy can be
     // made, the cut file (of the same records) takes the file's place.
     const std::string compact = temp_name_beside(file, "compacting");
+    const temp_file_held compact_held(compact);
     remove_stale_temps(file, "compacting");
     if (compact_copy(tmp, compact)) {
         fs::remove(tmp, ec);

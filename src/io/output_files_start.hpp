@@ -7,6 +7,7 @@
 // place: the new one is made under a temporary name beside it and renamed
 // over it, so that a run stopped meanwhile leaves the old file whole.
 #include <string>
+#include <vector>
 
 namespace qel {
 
@@ -14,6 +15,11 @@ namespace qel {
 // that is not there is left to the first write. A folder, or a file that
 // cannot be replaced, ends the run naming it.
 void output_file_afresh(const std::string& file);
+
+// The groups at the top of a model-data file that hold datasets (the
+// simulation labels of the runs that wrote it); none for a file that is not
+// there or is no model-data file.
+std::vector<std::string> model_data_labels(const std::string& file);
 
 // How the steps of a dataset are kept: one by one, or in pairs (the
 // statistics file holds each window as the two steps of its start and

@@ -16,6 +16,7 @@
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "io/ascii_dataset_writers.hpp"
+#include "io/global_ascii_output.hpp"
 #include "io/kolf_writers.hpp"
 #include "io/output_cards.hpp"
 #include "io/output_files_start.hpp"
@@ -531,17 +532,31 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
 
     // No output file is a file the run reads: a grid or dataset named like an
     // output of the run would otherwise be removed or written into.
-    input_guard_check_output(out_prefix + "_sol.h5", "output file");
+    // The solution file of a run of one file, or of the cell areas.
+    const std::string sol = out_prefix + "_sol.h5";
+    const bool sol_written = one_file || oc.cell_area_output;
+    if (sol_written) input_guard_check_output(sol, "output file");
     for (int g = 1; g <= n_out_groups; ++g)
         if (oc.group(g).active) input_guard_check_output(oc.group(g).file, "output file");
     for (const std::string* f : {&oc.diag_kolf_file, &oc.tecplot_snap_file, &oc.tecplot_hist_file})
         input_guard_check_output(*f, "output file");
+    const std::string card_prefix = env.flow_path + std::string(text_trimmed(env.flow_name));
+    if (oc.super_on) {
+        input_guard_check_output(super_file_name(card_prefix), "super file");
+        input_guard_check_output(xy_file_name(card_prefix), "super file's point file");
+        for (const std::string& f : global_ascii_files(oc, card_prefix))
+            input_guard_check_output(f, "ASCII dataset file");
+        if (oc.cell_area_output)
+            input_guard_check_output(dat_file_name(card_prefix, "area"), "ASCII dataset file");
+    }
 
     // Old output files: the model-data files of the run begin afresh on a
     // cold start (a hot-started run goes on in the files of the run it
     // continues, from its start time on: continue_output_files); the debug
-    // dump's file goes every time. Only the names built above are touched.
-    oc.kolf_files = {out_prefix + "_sol.h5"};
+    // dump's file goes every time. Only the names built above are touched:
+    // a solution file the run does not write is left as it is.
+    oc.kolf_files.clear();
+    if (sol_written) oc.kolf_files.push_back(sol);
     for (int g = 1; g <= n_out_groups; ++g) {
         const std::string& f = oc.group(g).file;
         if (oc.group(g).active &&
@@ -552,7 +567,6 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         for (const std::string& f : oc.kolf_files) output_file_afresh(f);
     remove_output_file(oc.diag_kolf_file);
 
-    const std::string card_prefix = env.flow_path + std::string(text_trimmed(env.flow_name));
     oc.super_file = oc.super_on ? super_file_name(card_prefix) : std::string();
     oc.dat_begun.clear();
     if (env.grid != nullptr) {
@@ -572,7 +586,6 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             static const vec1<int> no_wet_flags;
             const kolf_write_env ke{grid, no_wet_flags, env.nodewt, oc.kolf_compression, oc.out_reftime};
             // The run a hot start continues has written them already.
-            const std::string sol = out_prefix + "_sol.h5";
             if (env.cold_start || !kolf_has_dataset(sol, kolf_dataset_path(oc.sim_label + "/", "Cell_Area")))
                 write_kolf_scalar(ke, sol, oc.sim_label + "/", "Cell_Area", grid.areap, "m^2",
                                   env.time_start_hrs, 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -33,6 +34,21 @@ float record_hours(double secs) {
 }
 double shown_hours(double secs) {
     return std::stod(format_es(static_cast<double>(record_hours(secs)), 11, 4));
+}
+
+// <folder><base name>, and a variable's file <prefix>_<variable>.sp.
+std::string savept_prefix(const savept_setup_env& env) {
+    return std::string(text_trimmed(env.flow_path)) + std::string(text_trimmed(env.flow_name));
+}
+std::string var_file(const std::string& prefix, const savept_group& g, int var) {
+    return prefix + "_" + std::string(text_trimmed(g.var_names[static_cast<std::size_t>(var - 1)])) + ".sp";
+}
+
+// Group a (0-based) is written: it is switched on and its module is part of
+// the run.
+bool group_written(const output_ctl& oc, int a, const savept_setup_env& env) {
+    const bool module_on[n_savept_groups] = {true, env.sed_on, env.sal_on, env.wave_present, env.sed_on};
+    return oc.savept[static_cast<std::size_t>(a)].on && module_on[a];
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -195,9 +211,21 @@ std::vector<std::string> savept_header_lines(const output_ctl& oc, int grp, int 
     return l;
 }
 
+std::vector<std::string> savept_files(const output_ctl& oc, const savept_setup_env& env) {
+    std::vector<std::string> files;
+    if (!oc.save_points_on) return files;
+    const std::string prefix = savept_prefix(env);
+    if (env.cold_start) files.push_back(prefix + ".spx");
+    for (int a = 0; a < n_savept_groups; ++a) {
+        const savept_group& g = oc.savept[static_cast<std::size_t>(a)];
+        if (!group_written(oc, a, env)) continue;
+        for (int j = 1; j <= g.nvars; ++j) files.push_back(var_file(prefix, g, j));
+    }
+    return files;
+}
+
 void init_save_points(output_ctl& oc, const savept_setup_env& env) {
-    const std::string prefix =
-        std::string(text_trimmed(env.flow_path)) + std::string(text_trimmed(env.flow_name));
+    const std::string prefix = savept_prefix(env);
     const std::string list_file = prefix + ".spx";
     std::array<float, n_savept_groups> asked{};
     for (int a = 1; a <= n_savept_groups; ++a) {
@@ -207,16 +235,11 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
         g.next_record = 0;
         g.var_files.assign(static_cast<std::size_t>(g.nvars), std::string());
         for (int j = 1; j <= g.nvars; ++j)
-            g.var_files[static_cast<std::size_t>(j - 1)] =
-                prefix + "_" + std::string(text_trimmed(g.var_names[static_cast<std::size_t>(j - 1)])) +
-                ".sp";
+            g.var_files[static_cast<std::size_t>(j - 1)] = var_file(prefix, g, j);
         if (!g.on) g.interval = -1.0f;
     }
-    // groups whose module is not part of the run
-    oc.savept[1].on = oc.savept[1].on && env.sed_on;
-    oc.savept[4].on = oc.savept[4].on && env.sed_on;
-    oc.savept[2].on = oc.savept[2].on && env.sal_on;
-    oc.savept[3].on = oc.savept[3].on && env.wave_present;
+    for (int a = 0; a < n_savept_groups; ++a)
+        oc.savept[static_cast<std::size_t>(a)].on = group_written(oc, a, env);
     // An interval shorter than the step writes at every step.
     for (std::size_t a = 0; a < oc.savept.size(); ++a) {
         const savept_group& g = oc.savept[a];
@@ -260,8 +283,10 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
         for (const savept_group& g : oc.savept) {
             if (g.on) continue;
             for (const std::string& f : g.var_files) {
+                // (a file of that name the run reads is no file of an earlier run)
                 std::error_code ec;
-                if (std::filesystem::is_regular_file(f, ec)) std::filesystem::remove(f, ec);
+                if (std::filesystem::is_regular_file(f, ec) && !input_guard_is_input(f))
+                    std::filesystem::remove(f, ec);
             }
         }
         std::vector<std::string> list{

@@ -37,6 +37,11 @@ struct savept_setup_env {
     const grid_geom* grid = nullptr;
 };
 
+// The files init_save_points writes (the list file on a cold start and
+// each variable of the groups written by this run), for the check against
+// the inputs before anything is written.
+std::vector<std::string> savept_files(const output_ctl& oc, const savept_setup_env& env);
+
 // Completes the groups (intervals, files; groups whose module is off are
 // switched off), writes the list file and the headers on a cold start
 // (removing the variable files of an earlier run first) or adds the missing

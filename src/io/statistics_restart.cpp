@@ -13,6 +13,7 @@
 #include "grid/grid_geom.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "io/kolf_handles.hpp"
+#include "io/output_files_start.hpp"
 #include "kolf/kolf_model.hpp"
 
 namespace qel {
@@ -187,7 +188,20 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
             return;
         }
         if (h.open_group(label) < 0) {
-            diag_warning("Invalid dataset in simulation statistics file: ", fname, "  Path: ", label);
+            // the statistics of a run of another label
+            std::string other;
+            for (const std::string& l : model_data_labels(fname)) {
+                kolf_handles c;
+                if (c.open_file(fname) >= 0 && c.open_group(l + "/Running") >= 0)
+                    other += (other.empty() ? "" : ", ") + l;
+            }
+            if (!other.empty())
+                diag_warning(
+                    "The hot start file holds the statistics of another SIMULATION_LABEL: " + other,
+                    "  Hot start file: " + fname,
+                    "  This run's label: " + label + "; its statistics start afresh at the hot start");
+            else
+                diag_warning("Invalid dataset in simulation statistics file: ", fname, "  Path: ", label);
             return;
         }
         for (std::size_t k = 0; k < groups.size(); ++k) {
@@ -232,15 +246,17 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
             for (int i = 1; i <= g.ncells && static_cast<std::size_t>(i) <= acc.size(); ++i) {
                 const float v = acc(i);
                 // (a mesh's counts come averaged from its nodes: their rounding)
-                const bool ok = wet_count ? (v >= -1.0e-3f && v <= n * 1.0001f + 1.0e-3f) : std::fabs(v) <= 1.0e20f;
+                const bool ok =
+                    wet_count ? (v >= -1.0e-3f && v <= n * 1.0001f + 1.0e-3f) : std::fabs(v) <= 1.0e20f;
                 if (ok) continue;
-                diag_error("Invalid value in the running statistics of file: " + fname,
-                           "  Dataset: " + pre + name + ", cell " +
-                               std::to_string(static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i) +
-                               ": " + number_text(v),
-                           wet_count ? "  A count of wet samples must be from 0 to the count of samples, " +
-                                           number_text(n)
-                                     : std::string("  Its values must be numbers from -1E+20 to 1E+20"));
+                diag_error(
+                    "Invalid value in the running statistics of file: " + fname,
+                    "  Dataset: " + pre + name + ", cell " +
+                        std::to_string(static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i) +
+                        ": " + number_text(v),
+                    wet_count
+                        ? "  A count of wet samples must be from 0 to the count of samples, " + number_text(n)
+                        : std::string("  Its values must be numbers from -1E+20 to 1E+20"));
             }
         }
         gv.grp->nsamples = static_cast<int>(std::lround(n));

@@ -77,6 +77,14 @@ hid_t koCreateFileWithOptions(const char* name, hid_t& file, bool overwrite, boo
     return f;
 }
 
+void ko_library_start() {
+    (void)H5dont_atexit();
+}
+
+void ko_library_end() {
+    (void)H5close();
+}
+
 hid_t koCreateFile(const char* name, hid_t& file, bool overwrite) {
     return koCreateFileWithOptions(name, file, overwrite, false);
 }

@@ -17,6 +17,16 @@ namespace qel {
 
 inline constexpr float ko_library_version = 2.0f;
 
+// ---- the library ----
+// The program cleans HDF5 up itself: ko_library_start, before any other
+// call, keeps HDF5 from closing what is still open when the program exits
+// (after a close that failed for want of room, HDF5's own clean-up at exit
+// crashes on the file it could not close); ko_library_end closes the
+// library at the end of a run that succeeded. Every file is closed by its
+// writer before either.
+void ko_library_start();
+void ko_library_end();
+
 // ---- files ----
 // Creates name with "File Type" = "Kolf" and "File Version" = 2.0. overwrite
 // replaces an existing file; without it an existing file makes the call fail

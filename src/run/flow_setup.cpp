@@ -48,8 +48,8 @@
 #include "run/divergence_dump.hpp"
 #include "run/hotstart_start.hpp"
 #include "run/structure_strings.hpp"
-#include "run/wave_steering.hpp"
 #include "run/time_step_control.hpp"
+#include "run/wave_steering.hpp"
 #include "sediment/sed_init.hpp"
 #include "sediment/sed_summary.hpp"
 #include "steering/roller.hpp"
@@ -284,6 +284,12 @@ void init_modules(model& m) {
     // the run mode is final here: the roller needs the wave model in the run
     roller_check_mode(m.run.run_mode, m.roller);
     steer_settle_bed(m.run, m.steer, m.sed.sed_on);
+    // The observation-cell and save-point files are checked against the
+    // inputs with the model-data files, before any of them is written.
+    for (const std::string& f : obs_cell_files(m.output, obs_env(m)))
+        input_guard_check_output(f, "observation-cell file");
+    for (const std::string& f : savept_files(m.output, savept_env(m)))
+        input_guard_check_output(f, "save-point file");
     init_output_files(m.output, output_env(m));
     if (m.output.obs_cells_on) init_obs_cells(m.output, obs_env(m));
     if (m.output.save_points_on) init_save_points(m.output, savept_env(m));
@@ -367,7 +373,7 @@ void flow_setup(model& m) {
     read_cards(m);
     hotstart_check_output_name(m.hotstart, m.run.card_file, m.grid.grid_file);
     hotstart_settle(m.hotstart, m.ctrl.start_jday, m.ctrl.dtime_base);
-    hotstart_check_times(m.hotstart, m.ctrl.time_end / 3600.0f);
+    hotstart_check_times(m.hotstart, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
     read_grid(m);
     init_modules(m);
     // Every input of the run is known now (the wave model's were read from
@@ -391,7 +397,8 @@ void flow_setup(model& m) {
     // the boundary series against the run, whose start a hot start has moved,
     // to the end its steps reach (past DURATION_RUN when that is no whole
     // number of steps)
-    bnd_series_coverage(m.bnd, m.ctrl.time_start / 3600.0f, static_cast<float>(run_end_secs(m.ctrl) / 3600.0));
+    bnd_series_coverage(m.bnd, m.ctrl.time_start / 3600.0f,
+                        static_cast<float>(run_end_secs(m.ctrl) / 3600.0));
     if (m.sal.calc_sal)
         sal_bnd_coverage(m.bnd, m.sal, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
     // the first wave fields, at the time the run starts from

@@ -1,5 +1,6 @@
 #include "run/hotstart_start.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "boundary/bnd_kinds.hpp"
@@ -510,6 +511,38 @@ static void report_stat_from_nodes(const model& m, const std::string& file, cons
                  "  its statistics do not go on exactly as those of the run that wrote the file");
 }
 
+// The model-data files a continued run goes on in hold the records of the
+// run it continues under that run's SIMULATION_LABEL: a run of another
+// label writes a group of its own beside them, which is said.
+void say_other_labels(const output_ctl& oc) {
+    const std::string label(text_trimmed(oc.sim_label));
+    std::vector<std::string> other;
+    for (const std::string& f : oc.kolf_files)
+        for (const std::string& l : model_data_labels(f))
+            if (l != label && std::find(other.begin(), other.end(), l) == other.end()) other.push_back(l);
+    if (other.empty()) return;
+    std::string list;
+    for (const std::string& l : other) list += (list.empty() ? "" : ", ") + l;
+    diag_warning("The output files this run goes on in hold another SIMULATION_LABEL: " + list,
+                 "  This run's label: " + label + "; its records go into a group of that name beside them",
+                 "  To go on in the groups of the run it continues, give its label on SIMULATION_LABEL");
+}
+
+// The step that reached the hot-start time, as the clock of the running
+// state holds it; the base step for a file without it, or of a run of
+// another base step (whose clock this run does not take).
+double hotstart_step_secs(const model& m) {
+    const std::string file(text_trimmed(m.hotstart.ic_file));
+    const double base = m.ctrl.dtime_base;
+    if (!path_extension(file).starts_with("h5")) return base;
+    restart_clock clock;
+    state_list l;
+    l.add("clock", clock.values);
+    if (read_restart_state(file, static_cast<double>(m.hotstart.restart_hrs), l) == 0) return base;
+    const double step = clock.values(3);
+    return clock.values(15) == base && step > 0.0 && step <= base ? step : base;
+}
+
 hotstart_fields hotstart_view(model& m) {
     hotstart_fields f{m.grid, m.flow};
     if (m.sed.sed_on) {
@@ -559,8 +592,11 @@ void hotstart_init(model& m) {
     hotstart_set_clock(hs, m.ctrl);
     // The output files of the run it continues keep their records before the
     // restart time; those from it on this run writes again. A record less
-    // than half a step before it belongs to the output at that time.
-    const float tol = static_cast<float>(m.ctrl.dtime_base / 7200.0);
+    // than half a step before it was written by the output of the step that
+    // reached that time (after the hot start), which this run writes again:
+    // half of that step, which may be the base step halved.
+    const float tol = static_cast<float>(hotstart_step_secs(m) / 7200.0);
+    say_other_labels(m.output);
     continue_output_files(m.output, hs.restart_hrs, tol);
     stat_ctl& sc = m.stat;
     if (sc.flow.on || sc.sediment.on || sc.salinity.on || sc.wave.on) {

@@ -15,6 +15,7 @@
 #include "control/log_defer.hpp"
 #include "control/messages.hpp"
 #include "control/stop_signal.hpp"
+#include "kolf/kolf_files.hpp"
 #include "run/banner.hpp"
 #include "run/flow_run.hpp"
 #include "run/input_selection.hpp"
@@ -68,6 +69,7 @@ void report_escaped(const std::string& first, const std::string& second) {
 }  // namespace
 
 int main_program(int argc, char** argv) {
+    ko_library_start();
     try {
         // The model's records are large once the grid is read; they live on
         // the heap for the whole run.
@@ -108,6 +110,7 @@ int main_program(int argc, char** argv) {
         } else {
             flow_run(*m);
         }
+        ko_library_end();
         std::cout.flush();
         return 0;
     } catch (const fatal&) {

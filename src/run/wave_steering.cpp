@@ -274,7 +274,12 @@ bool read_scalars(const model& m, const std::string& file, double hrs, steer_sav
     const int mode = m.run.run_mode;
     restart_say_skipped(file, r.skipped,
                         [mode](const std::string& name) { return steer_instead(mode, name); });
-    if (read) check_scalars(saved, file);
+    if (read)
+        check_scalars(saved, file);
+    else
+        diag_warning("The hot start file holds no state of the steering: " + file,
+                     "  It was written by a run without waves, or before the steering kept its state",
+                     "  The steering starts afresh at the hot-start time, as a run that starts cold does");
     return read;
 }
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -57,6 +58,17 @@ void struct_report_to(const std::string& prefix, bool cold_start, struct_state& 
     ss.out.prefix = prefix;
     ss.out.cold_start = cold_start;
     for (auto& f : ss.out.file) f.reset();
+    // The files the gates and weirs will write are checked against the
+    // inputs now, before any output of the run is written.
+    std::array<bool, 4> written{};
+    for (int s = 1; s <= ss.tg.ntidegate; ++s)
+        if (const int meth = ss.tg.tg_meth(s); meth == 1 || meth == 2)
+            written[static_cast<std::size_t>(meth - 1)] = true;
+    for (int s = 1; s <= ss.wr.nweir; ++s)
+        if (const int meth = ss.wr.wr_meth(s); meth == 1 || meth == 2)
+            written[static_cast<std::size_t>(meth + 1)] = true;
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (written[i]) input_guard_check_output(prefix + out_suffix[i], "structure output file");
 }
 
 std::vector<std::string> struct_output_files(const struct_state& ss) {

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "control/stop_signal.hpp"
 
 namespace fs = std::filesystem;
 using namespace qel;
@@ -76,3 +79,36 @@ TEST(TempNames, StaleTemporariesGoThoseOfALiveRunStay) {
 }
 
 }  // namespace
+
+// A temporary file held while it is written goes when the write ends
+// without its rename (a fatal error on the way, a stop signal), and stays
+// once it has been renamed; the stop signal still ends the program with its
+// own status.
+TEST(TempNames, HeldFileGoesWhenTheWriteIsCutShort) {
+    {
+        std::ofstream("a.writing") << "half";
+        const temp_file_held held("a.writing");
+    }
+    EXPECT_FALSE(fs::exists("a.writing"));
+    {
+        std::ofstream("b.writing") << "whole";
+        temp_file_held held("b.writing");
+        fs::rename("b.writing", "b");
+        held.release();
+        std::ofstream("b.writing") << "another run's";
+    }
+    EXPECT_TRUE(fs::exists("b.writing"));
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        stop_signals_install();
+        std::ofstream("c.writing") << "half";
+        const temp_file_held held("c.writing");
+        ::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM);
+    EXPECT_FALSE(fs::exists("c.writing"));
+}

@@ -13,6 +13,7 @@
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "io/debug_dump.hpp"
 #include "io/global_ascii_output.hpp"
 #include "io/global_kolf_output.hpp"
@@ -20,7 +21,6 @@
 #include "io/output_step.hpp"
 #include "kolf/kolf_model.hpp"
 #include "output_fixture.hpp"
-#include "hydro/wave_forcing.hpp"
 #include "support/test_command.hpp"
 
 namespace qel::outtest {
@@ -307,25 +307,6 @@ TEST_F(GlobalOutput, DebugDumpWetOnlyAndEveryCellDatasets) {
     src_.single_size = false;
     write_debug_fields(oc_, src_, 1.6f);
     EXPECT_FLOAT_EQ(read(f, "Simulation_diag/D50")[0], 0.2f);  // mm
-}
-
-TEST_F(GlobalOutput, DebugDumpOnPolygonalCellsWritesTheAsciiFiles) {
-    g_.ncells_poly = 5;
-    oc_.super_on = false;
-    const auto dats = [&] {
-        int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) n += e.path().extension() == ".dat";
-        return n;
-    };
-    mat1<float> nodewt;  // the model-data writers need node weights on a mesh: write the ASCII part only
-    write_debug_ascii(oc_, src_, 2.0f);
-    EXPECT_TRUE(std::filesystem::exists(path("run1_pres.dat")));
-    EXPECT_TRUE(std::filesystem::exists(path("run1_vel.dat")));
-    // Depth and total depth share one file: two blocks.
-    const Lines d = file_lines(path("run1_depth.dat"));
-    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](const std::string& l) { return l.starts_with("TS 0"); }),
-              2);
-    EXPECT_EQ(dats(), 10);
 }
 
 // Run on its own by the test below: writes time steps until it is killed.

@@ -56,6 +56,21 @@ inline bool empty_model_data_file(const std::filesystem::path& p, const std::str
     return !has_label;
 }
 
+// A model-data file of an earlier run at p (a group of the simulation
+// label in it); returns its bytes, to see that it is kept as it is.
+inline std::string earlier_run_file(const std::filesystem::path& p) {
+    hid_t f = -1, g = -1;
+    int st = 0;
+    std::filesystem::remove(p);
+    ko_create_file(p.string(), readwrite, f, st);
+    EXPECT_GE(st, 0) << p;
+    ko_create_generic_group(f, "Simulation", g, st);
+    EXPECT_GE(st, 0) << p;
+    ko_close_group(g, st);
+    ko_close_file(f, st);
+    return file_text(p);
+}
+
 // The cell numbering of the small grid of the output tests: 3 x 2 input
 // cells, input cell 2 inactive, so five active cells in input order. The
 // cell positions and fields are each test's own.

@@ -103,37 +103,80 @@ struct unwritten_case {
 
 TEST_F(OutputSetup, OutputCardsTheRunCannotServeWarnWithTheirCard) {
     const std::vector<unwritten_case> cases{
-        {"bed composition of one class", "TIME_SERIES_1 1 0\nBED_OUT_TIMES_LIST 1\n", true, 1, false, false,
+        {"bed composition of one class",
+         "TIME_SERIES_1 1 0\nBED_OUT_TIMES_LIST 1\n",
+         true,
+         1,
+         false,
+         false,
          {"WARNING: BED_OUT_TIMES_LIST 1: the run has one sediment size class",
           "  Bed composition and class fractions are written for several classes only; this output is not "
           "written"}},
-        {"class fractions of one class", "TIME_SERIES_1 1 0\nSEDMIX_OUT_TIMES_LIST 1\n", true, 1, false, false,
+        {"class fractions of one class",
+         "TIME_SERIES_1 1 0\nSEDMIX_OUT_TIMES_LIST 1\n",
+         true,
+         1,
+         false,
+         false,
          {"WARNING: SEDMIX_OUT_TIMES_LIST 1: the run has one sediment size class",
           "  Bed composition and class fractions are written for several classes only; this output is not "
           "written"}},
-        {"bed composition of three classes", "TIME_SERIES_1 1 0\nBED_OUT_TIMES_LIST 1\n", true, 3, false, false,
+        {"bed composition of three classes",
+         "TIME_SERIES_1 1 0\nBED_OUT_TIMES_LIST 1\n",
+         true,
+         3,
+         false,
+         false,
          {}},
-        {"wave details list", "TIME_SERIES_1 1 0\nWAVE_DETAILS_OUT_TIMES_LIST 1\n", false, 1, true, false,
+        {"wave details list",
+         "TIME_SERIES_1 1 0\nWAVE_DETAILS_OUT_TIMES_LIST 1\n",
+         false,
+         1,
+         true,
+         false,
          {"WARNING: WAVE_DETAILS_OUT_TIMES_LIST 1: the wave details have no file of their own",
           "  They are written with the wave output: OUTPUT_WAVE_DETAILS ON and WAVE_OUT_TIMES_LIST; this "
           "output is not written"}},
         {"transport list no group takes",
-         "TIME_SERIES_1 1 0\nSED_OUT_TIMES_LIST 1\nTRANS_OUT_TIMES_LIST 1\n", true, 1, false, false,
+         "TIME_SERIES_1 1 0\nSED_OUT_TIMES_LIST 1\nTRANS_OUT_TIMES_LIST 1\n",
+         true,
+         1,
+         false,
+         false,
          {"WARNING: TRANS_OUT_TIMES_LIST 1: the sediment and salinity outputs choose their own time lists",
           "  It serves SED_OUT_TIMES_LIST and SALT_OUT_TIMES_LIST where they choose none; this output is not "
           "written"}},
-        {"transport list the sediment takes", "TIME_SERIES_1 1 0\nTRANS_OUT_TIMES_LIST 1\n", true, 1, false,
-         false, {}},
+        {"transport list the sediment takes",
+         "TIME_SERIES_1 1 0\nTRANS_OUT_TIMES_LIST 1\n",
+         true,
+         1,
+         false,
+         false,
+         {}},
         {"roller dataset without the roller",
-         "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nROLLER_ENERGY_OUTPUT ON\n", false, 1, true, false,
+         "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nROLLER_ENERGY_OUTPUT ON\n",
+         false,
+         1,
+         true,
+         false,
          {"WARNING: ROLLER_ENERGY_OUTPUT ON: the surface roller is off",
           "  Turn it on with ROLLER ON; this output is not written"}},
-        {"wind dataset without a wind list", "WIND_STRESS_OUTPUT ON\n", false, 1, false, true,
+        {"wind dataset without a wind list",
+         "WIND_STRESS_OUTPUT ON\n",
+         false,
+         1,
+         false,
+         true,
          {"WARNING: WIND_STRESS_OUTPUT ON: no time list is chosen for its output",
           "  Choose one with WIND_OUT_TIMES_LIST; this output is not written"}},
         {"switch turned off again", "WAVE_RAD_OUTPUT ON\nWAVE_RAD_OUTPUT OFF\n", false, 1, false, false, {}},
-        {"wave dataset with its list", "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nWAVE_RAD_OUTPUT ON\n", false,
-         1, true, false, {}},
+        {"wave dataset with its list",
+         "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nWAVE_RAD_OUTPUT ON\n",
+         false,
+         1,
+         true,
+         false,
+         {}},
     };
     for (const unwritten_case& c : cases) {
         std::filesystem::remove(dir_ / "QEL_DIAG.txt");
@@ -327,10 +370,10 @@ TEST_F(OutputSetup, TransportGroupServesSalinityAndWaveDetailsSwitchOn) {
 TEST_F(OutputSetup, OldGroupFilesBeginAfreshOnAColdStartOnly) {
     cards("TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\n");
     const std::string f = env_.flow_path + "run1_wse.h5";
-    std::ofstream(f) << "old";
+    const std::string old = earlier_run_file(f);
     env_.cold_start = false;
     init_output_files(oc_, env_);
-    EXPECT_EQ(file_text(f), "old");
+    EXPECT_EQ(file_text(f), old);
     env_.cold_start = true;
     init_output_files(oc_, env_);
     EXPECT_TRUE(empty_model_data_file(f));
@@ -341,17 +384,20 @@ TEST_F(OutputSetup, HotStartKeepsTheModelDataFilesTheDebugFileGoesEveryTime) {
     cards("TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\n");
     const std::string sol = env_.flow_path + "run1_sol.h5", wse = env_.flow_path + "run1_wse.h5",
                       diag = env_.flow_path + "run1_diag.h5", other = env_.flow_path + "run1_vel.h5";
-    for (const std::string& f : {sol, wse, diag, other}) std::ofstream(f) << "old";
+    std::string old;
+    for (const std::string& f : {sol, wse, diag, other}) old = earlier_run_file(f);
     env_.cold_start = false;
     init_output_files(oc_, env_);
-    EXPECT_EQ(file_text(sol), "old");
-    EXPECT_EQ(file_text(wse), "old");
+    EXPECT_EQ(file_text(sol), old);
+    EXPECT_EQ(file_text(wse), old);
     EXPECT_FALSE(std::filesystem::exists(diag));
     env_.cold_start = true;
     init_output_files(oc_, env_);
-    EXPECT_TRUE(empty_model_data_file(sol));
     EXPECT_TRUE(empty_model_data_file(wse));
-    EXPECT_EQ(file_text(other), "old");  // the velocity group writes nothing
+    // the velocity group writes nothing, nor does a run of version 3.8 or
+    // later write the solution file (without CELL_AREA_OUTPUT)
+    EXPECT_EQ(file_text(other), old);
+    EXPECT_EQ(file_text(sol), old);
 }
 
 TEST_F(OutputSetup, OutputFileThatCannotBeRemovedStopsTheRunNamingIt) {
@@ -390,10 +436,10 @@ TEST_F(OutputSummary, BlockWithGroupsObservationCellsAndSavePoints) {
     // The output folder must exist.
     const std::string out = (dir_ / "out").string() + "/";
     std::filesystem::create_directories(out);
-    cards(
-        "OUTPUT_PATH " + out + "\nSIMULATION_LABEL \"Inlet Run\"\nTIME_SERIES_1 1 0\nEDDY_OUT_TIMES_LIST 1\n"
-        "GLOBAL_TECPLOT_FILES ON\nTIME_SERIES_INCREMENT 3600\nELEV_OBS_CELLS_BEGIN\n4\nELEV_OBS_CELLS_END\n"
-        "SAVE_POINT Gauge 17 1234.5 -20 HYDRO\n");
+    cards("OUTPUT_PATH " + out +
+          "\nSIMULATION_LABEL \"Inlet Run\"\nTIME_SERIES_1 1 0\nEDDY_OUT_TIMES_LIST 1\n"
+          "GLOBAL_TECPLOT_FILES ON\nTIME_SERIES_INCREMENT 3600\nELEV_OBS_CELLS_BEGIN\n4\nELEV_OBS_CELLS_END\n"
+          "SAVE_POINT Gauge 17 1234.5 -20 HYDRO\n");
     init_output_files(oc_, env_);
     const Lines l = output_summary_lines(oc_, false, true);
     const Lines want{"", "Global Output", "  Output Path:                  " + out,
@@ -480,24 +526,27 @@ TEST_P(OutputSummaryFiles, TransportLinesNameTheFilesWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputSummaryFiles,
     ::testing::Values(
-        transport_case{"SedimentOwnFile",
-                       "SED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n",
-                       true,
-                       false,
-                       {"  Transport File:               run1_sed.h5", "  Morphology Change File:       run1_morph.h5",
-                        "  Bed Composition File:         run1_bedcomp.h5"}},
+        transport_case{
+            "SedimentOwnFile",
+            "SED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n",
+            true,
+            false,
+            {"  Transport File:               run1_sed.h5", "  Morphology Change File:       run1_morph.h5",
+             "  Bed Composition File:         run1_bedcomp.h5"}},
         transport_case{"SedimentTakesTheTransportTimes",
                        "TRANS_OUT_TIMES_LIST 1\n",
                        true,
                        false,
                        {"  Transport File:               run1_trans.h5"}},
-        transport_case{"SalinityOwnFile", "", false, true, {"  Transport File:               run1_salt.h5"}, true},
-        transport_case{"SedimentAndSalinityEachTheirFile",
-                       "SED_OUT_TIMES_LIST 1\n",
-                       true,
-                       true,
-                       {"  Transport File:               run1_sed.h5", "  Transport File:               run1_salt.h5"},
-                       true},
+        transport_case{
+            "SalinityOwnFile", "", false, true, {"  Transport File:               run1_salt.h5"}, true},
+        transport_case{
+            "SedimentAndSalinityEachTheirFile",
+            "SED_OUT_TIMES_LIST 1\n",
+            true,
+            true,
+            {"  Transport File:               run1_sed.h5", "  Transport File:               run1_salt.h5"},
+            true},
         transport_case{"SedimentAndSalinityInTheTransportFile",
                        "TRANS_OUT_TIMES_LIST 1\n",
                        true,
@@ -508,7 +557,8 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        false,
                        {"  Size Fractions File:          run1_sedfrac.h5"}},
-        transport_case{"TransportTimesWithoutSedimentOrSalinity", "TRANS_OUT_TIMES_LIST 1\n", false, false, {}}),
+        transport_case{
+            "TransportTimesWithoutSedimentOrSalinity", "TRANS_OUT_TIMES_LIST 1\n", false, false, {}}),
     [](const ::testing::TestParamInfo<transport_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

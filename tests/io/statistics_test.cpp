@@ -233,14 +233,14 @@ TEST_F(Statistics, WindowsThatCanNeverBeWrittenAreReportedAtSetUp) {
 
 TEST_F(Statistics, ColdStartBeginsTheStatisticsFileAfreshAndAHotStartKeepsIt) {
     for (bool cold : {false, true}) {
-        std::ofstream(sc_.stat_file) << "old";
+        const std::string old = earlier_run_file(sc_.stat_file);
         stat_init_env e = env();
         e.cold_start = cold;
         statistics_init(sc_, e);
         if (cold)
             EXPECT_TRUE(empty_model_data_file(sc_.stat_file));
         else
-            EXPECT_EQ(file_text(sc_.stat_file), "old");
+            EXPECT_EQ(file_text(sc_.stat_file), old);
     }
 }
 

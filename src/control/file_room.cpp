@@ -1,0 +1,34 @@
+#include "control/file_room.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "control/temp_names.hpp"
+
+namespace qel {
+
+std::string file_room_take(const std::string& file, std::uintmax_t bytes) {
+    if (bytes == 0) return {};
+    struct stat st {};
+    const bool existed = ::stat(file.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) return {};
+    const off_t size = existed ? st.st_size : 0;
+    // The probe holds the blocks of [size, size + bytes) only: as much disk
+    // as the write takes, and as far as the file-size limit counts.
+    const std::string probe = temp_name_beside(file, "room");
+    const temp_file_held held(probe);
+    ::unlink(probe.c_str());  // left by a run stopped right here
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return {};
+    const int err = ::posix_fallocate(fd, size, static_cast<off_t>(bytes));
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (err == ENOSPC || err == EFBIG || err == EDQUOT) return std::strerror(err);
+    return {};
+}
+
+}  // namespace qel
