@@ -148,7 +148,7 @@ void shift_wind(int nt, met_state& ms) {
 // the ambient pressure, at the run's start to that record).
 void first_record_said(const met_clock& clk, const met_stream& s, const std::string& until) {
     if (s.records != 1 || !(s.first_time > met_time_tol)) return;
-    const std::string first = "  Its first record lies at " + met_date_text(clk, s.first_time) + "; the run's " +
+    const std::string first = "  Its first record lies at " + met_date_text(clk, s.first_time) + "; the run's time goes " +
                               met_run_span(clk);
     if (clk.run_duration > 0.0f && s.first_time > clk.run_duration + met_time_tol)
         diag_error("The meteorological file starts after the end of the run: " + s.name, first,
@@ -283,7 +283,7 @@ void met_file_ended(const met_clock& clk, const std::string& field, const met_st
         diag_error("The meteorological file holds no complete record: " + s.name, "  " + title,
                    "  A file of " + field + " gives at least one record");
     const std::string span = "  Its records lie from " + met_date_text(clk, s.first_time) + " to " +
-                             met_date_text(clk, s.last_time) + "; the run's " + met_run_span(clk);
+                             met_date_text(clk, s.last_time) + "; the run's time goes " + met_run_span(clk);
     // A file wholly before the run would hold its last record for all of it.
     if (s.last_time < -met_time_tol)
         diag_error("The meteorological file ends before the start of the run: " + s.name, span,

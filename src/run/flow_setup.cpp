@@ -387,7 +387,12 @@ void flow_setup(model& m) {
     // each step rebuilds them where the flags change.
     der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     initial_gradients_and_fluxes(m);
-    if (!m.hotstart.cold_start) hotstart_restore_running_state(m);
+    if (!m.hotstart.cold_start) {
+        // the wind and pressure of the hot start time, the fields the run
+        // that wrote the file had (read back with its running state)
+        met_restart_eval(m.grid, m.ctrl, m.hydro.rhow, m.ders, m.met, &m.flow.iwet);
+        hotstart_restore_running_state(m);
+    }
     // the boundary series against the run, whose start a hot start has moved,
     // to the end its steps reach (past DURATION_RUN when that is no whole
     // number of steps)
