@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boundary/boundary_cards.hpp"
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/fixed_format.hpp"
@@ -293,6 +294,25 @@ void init_modules(model& m) {
     m.solver.fail_dump = [&m](int cell, int equation) { solver_fail_dump(m, cell, equation); };
 }
 
+// A gridded pressure field acts in the momentum equations only: the levels
+// of the open water-level strings stay as given (a pressure curve lifts the
+// tidal and single water-level strings by the inverse barometer). Said for
+// the strings no source lifts; nested strings carry their parent's levels.
+void gridded_pressure_at_boundaries(const met_state& ms, const bnd_state& bs) {
+    if (!ms.presfld_on) return;
+    int held = 0;
+    bnd_each_kind(bs, [&](auto row, const auto& list) {
+        constexpr bnd_kind k = decltype(row)::kind;
+        if constexpr (decltype(row)::level && k != bnd_kind::nestwse && k != bnd_kind::nestwsevel)
+            if (!ms.pres_curve_on || (k != bnd_kind::tide && k != bnd_kind::wse)) held += bnd_count(list);
+    });
+    if (held == 0) return;
+    diag_warning("The gridded pressure does not lift the water levels of the open boundaries",
+                 "  Water-level strings held at the levels given: " + std::to_string(held),
+                 "  A pressure curve (ATM_PRESSURE_INPUT_CURVE) of the pressure at the boundary lifts the tidal",
+                 "  and single water-level strings by (p_amb - p) / (rho_w g); other levels must hold it");
+}
+
 void print_summaries(const model& m) {
     steering_summary(m.run, m.steer);
     steer_card_warnings(m.steer);
@@ -305,6 +325,7 @@ void print_summaries(const model& m) {
     struct_print(m.structs);
     fric_print(m.fric, m.run.run_mode);
     wind_summary(m.met);
+    gridded_pressure_at_boundaries(m.met, m.bnd);
     sed_summary({m.grid, m.ctrl, m.der}, m.sed, m.sedst);
     sal_print(m.sal);
     output_summary(m.output, m.sed.sed_on, m.sal.calc_sal);
