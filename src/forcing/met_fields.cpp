@@ -147,7 +147,7 @@ void shift_wind(int nt, met_state& ms) {
 // one after its start is said (until then the field moves from no wind, or
 // the ambient pressure, at the run's start to that record).
 void first_record_said(const met_clock& clk, const met_stream& s, const std::string& until) {
-    if (s.records != 1 || !(s.first_time > met_time_tol)) return;
+    if (s.complete != 1 || !(s.first_time > met_time_tol)) return;
     const std::string first = "  Its first record lies at " + met_date_text(clk, s.first_time) + "; the run's time goes " +
                               met_run_span(clk);
     if (clk.run_duration > 0.0f && s.first_time > clk.run_duration + met_time_tol)
@@ -200,7 +200,7 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
         case 6:
         case 7:
             // the first record read belongs to time 0
-            if (ms.wnd_stream.records == 0 && ms.wnd_stream.is_open()) ms.wnd_t2 = -ms.wnd_dt;
+            if (ms.wnd_stream.complete == 0 && ms.wnd_stream.is_open()) ms.wnd_t2 = -ms.wnd_dt;
             while (st == 0 && ms.wnd_t2 < T) {
                 ms.wnd_t1 = ms.wnd_t2;
                 ms.pres_t1 = ms.wnd_t2;
@@ -279,18 +279,18 @@ std::string met_run_span(const met_clock& clk) {
 
 void met_file_ended(const met_clock& clk, const std::string& field, const met_stream& s,
                     const std::string& title) {
-    if (s.records == 0)
+    if (s.complete == 0)
         diag_error("The meteorological file holds no complete record: " + s.name, "  " + title,
                    "  A file of " + field + " gives at least one record");
     const std::string span = "  Its records lie from " + met_date_text(clk, s.first_time) + " to " +
-                             met_date_text(clk, s.last_time) + "; the run's time goes " + met_run_span(clk);
+                             met_date_text(clk, s.held_time) + "; the run's time goes " + met_run_span(clk);
     // A file wholly before the run would hold its last record for all of it.
-    if (s.last_time < -met_time_tol)
+    if (s.held_time < -met_time_tol)
         diag_error("The meteorological file ends before the start of the run: " + s.name, span,
                    "  Its last record would stand for the whole run: check its dates and STARTING_DATE_TIME");
     std::vector<std::string> lines{title, "  File: " + s.name, span};
-    if (clk.run_duration <= 0.0f || s.last_time < clk.run_duration - met_time_tol)
-        lines.push_back("  The " + field + " of its last record holds from " + free_number(s.last_time) +
+    if (clk.run_duration <= 0.0f || s.held_time < clk.run_duration - met_time_tol)
+        lines.push_back("  The " + field + " of its last record holds from " + free_number(s.held_time) +
                         " hrs to the end of the run");
     diag_warning_lines(lines);
 }

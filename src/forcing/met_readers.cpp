@@ -62,6 +62,12 @@ void check_record_date(met_stream& s, int year, int month, int day, int hour, in
     met_refuse_record_date(file, line, year, month, day, hour, minute);
 }
 
+// A record read whole, at `time`.
+void record_complete(met_stream& s, float time) {
+    if (s.complete++ == 0) s.first_time = time;
+    s.held_time = time;
+}
+
 // The end of the file (or a record cut short), said after the file is closed.
 void said_end(const met_stream& s, const std::string& title) {
     if (s.on_end)
@@ -124,7 +130,6 @@ void record_follows(met_stream& s, float time, const std::string& what,
                        " at " + free_number(s.last_time) + " hrs",
                    hint);
     }
-    if (s.records == 0) s.first_time = time;
     ++s.records;
     s.last_time = time;
     s.last_record = record;
@@ -242,6 +247,7 @@ void ow_wind_read(met_stream& s, int nrows, int ncols, double start_day, float& 
         status = -3;
         return;
     }
+    record_complete(s, time);
     status = 0;
 }
 
@@ -264,6 +270,7 @@ void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& 
         status = -2;
         return;
     }
+    record_complete(s, time);
     status = 0;
 }
 
@@ -303,6 +310,7 @@ void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<floa
     // the times step by the record interval
     record_follows(s, time, "from line " + std::to_string(first_line),
                    "  The records of the file lie its time increment apart: give an increment above 0");
+    record_complete(s, time);
 }
 
 void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
@@ -364,6 +372,7 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
             u(i, j) = -spd * std::sin(th);
             v(i, j) = -spd * std::cos(th);
         }
+    record_complete(s, time);
     status = 0;
 }
 

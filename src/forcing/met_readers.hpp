@@ -35,9 +35,11 @@ struct met_stream {
     std::shared_ptr<line_reader> in;
     std::string name;
     std::vector<float> buf;   // one value block, in file order
-    int records = 0;          // records read
-    float first_time = 0.0f;  // time of the first record read (h from the start)
-    float last_time = 0.0f;   // time of the last record read (h from the start)
+    int records = 0;          // records begun (their header read)
+    float last_time = 0.0f;   // time of the last record begun (h from the start)
+    int complete = 0;         // records read whole
+    float first_time = 0.0f;  // times of the first and the last of them (h)
+    float held_time = 0.0f;
     std::string last_record;  // that record as messages name it
     bool extra_named = false;  // a line holding a value too many was named
     // Says that the file ended, or that a record was cut short (`title`, the
