@@ -288,11 +288,12 @@ void met_file_ended(const met_clock& clk, const std::string& field, const met_st
     if (s.held_time < -met_time_tol)
         diag_error("The meteorological file ends before the start of the run: " + s.name, span,
                    "  Its last record would stand for the whole run: check its dates and STARTING_DATE_TIME");
-    std::vector<std::string> lines{title, "  File: " + s.name, span};
-    if (clk.run_duration <= 0.0f || s.held_time < clk.run_duration - met_time_tol)
-        lines.push_back("  The " + field + " of its last record holds from " + free_number(s.held_time) +
-                        " hrs to the end of the run");
-    diag_warning_lines(lines);
+    // A file that reaches the end of the run holds nothing past its time:
+    // its end, met at the last step, is no news.
+    if (clk.run_duration > 0.0f && s.held_time >= clk.run_duration - met_time_tol) return;
+    diag_warning(title, "  File: " + s.name, span,
+                 "  The " + field + " of its last record holds from " + free_number(s.held_time) +
+                     " hrs to the end of the run");
 }
 
 namespace {

@@ -52,9 +52,10 @@ std::string met_run_span(const met_clock& clk);
 // What a gridded file of `field` ("wind", "pressure") says when it ends or
 // a record is cut short (`title`, the reader's line), set as its stream's
 // on_end: a file without a complete record, or whose records all lie
-// before the start of the run, ends the run; otherwise a warning names the
-// file, its records' time and the run's, and, when it ends before the run
-// does, that its last record holds from then on.
+// before the start of the run, ends the run; one that ends before the run
+// does is named in a warning with its records' time and the run's, and that
+// its last record holds from then on; one that reaches the run's end is not
+// named (nothing is held past it).
 void met_file_ended(const met_clock& clk, const std::string& field, const met_stream& s,
                     const std::string& title);
 

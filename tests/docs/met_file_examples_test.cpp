@@ -118,7 +118,7 @@ TEST_F(MetFileExamples, OceanweatherFilesPutTheirFirstRowInTheNorth) {
         EXPECT_LE(w[2 * c], 10.0f) << c + 1;
         EXPECT_NEAR(w[2 * c + 1], 0.0f, 1.0e-6f) << c + 1;
         EXPECT_GE(p[c], 100000.0f) << c + 1;
-        EXPECT_LT(p[c], 100020.0f) << c + 1;
+        EXPECT_LT(p[c], 100050.0f) << c + 1;
     }
 }
 

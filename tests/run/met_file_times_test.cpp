@@ -13,6 +13,7 @@
 // - A run continued from a hot start between two records writes the met
 //   fields of its time, as the continuous run does, bit for bit.
 // - A stress file writes no wind velocity.
+// - A gridded pressure beside water-level boundaries it does not lift is said.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -344,6 +345,36 @@ TEST_F(MetFileTimes, AStressFileWritesNoWindVelocity) {
     const std::vector<float> s = at("s", "Wind_Stress", 0.5);
     ASSERT_EQ(s.size(), 120u);
     for (std::size_t c = 0; c < 60; ++c) EXPECT_NEAR(s[2 * c], 1.0e-3f, 1.0e-9f) << c + 1;
+}
+
+// ---- 7. gridded pressure and the open boundaries ----
+
+// The 4 x 3 basin held at level 0 at its east column under a single file of
+// wind and pressure: the field does not lift the boundary's level, which the
+// log says, unless a pressure curve lifts it.
+TEST_F(MetFileTimes, GriddedPressureBesideAWaterLevelBoundaryIsSaid) {
+    write("basin.cart", basin_cart());
+    write("str.bid", "1\n3\n4 8 12\n");
+    std::string records;
+    for (int k = 0; k < 8; ++k) records += "5 0 100325\n";  // 0 and 1 h
+    write("wind.txt", records);
+    write("pres.xys", "XYS 1 2\n0 100325\n10 100325\n");
+    const std::string cards =
+        "GRID_FILE basin.cart\nHYDRO_TIMESTEP 600\nDURATION_RUN 1.0\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
+        "WIND_PRESSURE_SINGLE_FILE wind.txt\nWIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 600\n"
+        "WIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
+    const std::vector<std::string> said = {
+        "WARNING: The gridded pressure does not lift the water levels of the open boundaries",
+        "  Water-level strings held at the levels given: 1",
+        "  A pressure curve (ATM_PRESSURE_INPUT_CURVE) of the pressure at the boundary lifts the tidal",
+        "  and single water-level strings by (p_amb - p) / (rho_w g); other levels must hold it"};
+    write("c.qecards", cards + "END_PARAMETERS\n");
+    ASSERT_EQ(run("c.qecards"), 0);
+    for (const std::string& l : said) EXPECT_TRUE(has_line("QEL_DIAG.txt", l)) << l;
+    write("c.qecards", cards + "ATM_PRESSURE_INPUT_CURVE pres.xys\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("c.qecards"), 0);
+    EXPECT_TRUE(has_line("stdout.txt", " Warnings: none. Diagnostic log: QEL_DIAG.txt"));
 }
 
 }  // namespace
