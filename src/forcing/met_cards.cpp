@@ -142,10 +142,11 @@ void pressure_curve_unit(line_reader& cards) {
             return;
         }
     }
-    diag_error("Invalid Card Specification: " + std::string(text_trimmed(line)),
-               "  The pressure curve's values are read in Pa: the unit word " + word + " would not be applied",
-               "  Write its values in Pa (a value in mb or hPa times 100), with no unit word or Pa",
-               card_location(cards));
+    diag_error(
+        "Invalid Card Specification: " + std::string(text_trimmed(line)),
+        "  The pressure curve's values are read in Pa: the unit word " + word + " would not be applied",
+        "  Write its values in Pa (a value in mb or hPa times 100), with no unit word or Pa",
+        card_location(cards));
 }
 
 // The settings shared by the cards and the wind-curve block.

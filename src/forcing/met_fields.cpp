@@ -148,8 +148,8 @@ void shift_wind(int nt, met_state& ms) {
 // the ambient pressure, at the run's start to that record).
 void first_record_said(const met_clock& clk, const met_stream& s, const std::string& until) {
     if (s.complete != 1 || !(s.first_time > met_time_tol)) return;
-    const std::string first = "  Its first record lies at " + met_date_text(clk, s.first_time) + "; the run's time goes " +
-                              met_run_span(clk);
+    const std::string first = "  Its first record lies at " + met_date_text(clk, s.first_time) +
+                              "; the run's time goes " + met_run_span(clk);
     if (clk.run_duration > 0.0f && s.first_time > clk.run_duration + met_time_tol)
         diag_error("The meteorological file starts after the end of the run: " + s.name, first,
                    "  No record of it would act on the run: check its dates and STARTING_DATE_TIME");
@@ -268,8 +268,8 @@ std::string met_date_text(const met_clock& clk, float t) {
     }
     const calendar_date d = day_to_ymd(static_cast<int>(day));
     char b[48];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, static_cast<int>(minutes / 60),
-                  static_cast<int>(minutes % 60));
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day,
+                  static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
     return std::string(b) + " (" + free_number(t) + " hrs)";
 }
 

@@ -40,7 +40,7 @@ struct met_stream {
     int complete = 0;         // records read whole
     float first_time = 0.0f;  // times of the first and the last of them (h)
     float held_time = 0.0f;
-    std::string last_record;  // that record as messages name it
+    std::string last_record;   // that record as messages name it
     bool extra_named = false;  // a line holding a value too many was named
     // Says that the file ended, or that a record was cut short (`title`, the
     // reader's own warning line), after the file was closed; unset, the

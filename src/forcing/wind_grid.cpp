@@ -401,8 +401,8 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
     }
     if (ms.presfld_on) {
         ms.wgrid_p.resize(ni, nj, 0.0f);
-        for (vec1<float>* a : {&ms.pressatm, &ms.dpatmx, &ms.dpatmy, &ms.patm_dep_prev, &ms.patm_dep_next,
-                               &ms.patm_dep})
+        for (vec1<float>* a :
+             {&ms.pressatm, &ms.dpatmx, &ms.dpatmy, &ms.patm_dep_prev, &ms.patm_dep_next, &ms.patm_dep})
             a->assign(n, 0.0f);
         // before the first record: the ambient pressure
         ms.patm_prev.assign(n, ms.patm_amb);
@@ -414,7 +414,7 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
             met_file_ended(clk, field, s, title);
         };
     };
-    const std::string field = ms.wndtype == 7   ? "wind stress and pressure"
+    const std::string field = ms.wndtype == 7        ? "wind stress and pressure"
                               : ms.presfld_on && !ow ? "wind and pressure"
                                                      : "wind";
     if (has_file) {

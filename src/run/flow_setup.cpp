@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "boundary/boundary_cards.hpp"
 #include "boundary/bnd_kinds.hpp"
+#include "boundary/boundary_cards.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/fixed_format.hpp"
@@ -307,10 +307,11 @@ void gridded_pressure_at_boundaries(const met_state& ms, const bnd_state& bs) {
             if (!ms.pres_curve_on || (k != bnd_kind::tide && k != bnd_kind::wse)) held += bnd_count(list);
     });
     if (held == 0) return;
-    diag_warning("The gridded pressure does not lift the water levels of the open boundaries",
-                 "  Water-level strings held at the levels given: " + std::to_string(held),
-                 "  A pressure curve (ATM_PRESSURE_INPUT_CURVE) of the pressure at the boundary lifts the tidal",
-                 "  and single water-level strings by (p_amb - p) / (rho_w g); other levels must hold it");
+    diag_warning(
+        "The gridded pressure does not lift the water levels of the open boundaries",
+        "  Water-level strings held at the levels given: " + std::to_string(held),
+        "  A pressure curve (ATM_PRESSURE_INPUT_CURVE) of the pressure at the boundary lifts the tidal",
+        "  and single water-level strings by (p_amb - p) / (rho_w g); other levels must hold it");
 }
 
 void print_summaries(const model& m) {

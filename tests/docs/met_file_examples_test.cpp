@@ -79,7 +79,8 @@ protected:
                                  const std::string& timing = run_cards()) {
         const std::string grid =
             local ? "GRID_FILE basin.cart\n"
-                  : "GRID_FILE utm.cart\nHORIZONTAL_PROJECTION_BEGIN\nCOORDINATE_SYSTEM UTM\nCOORDINATE_ZONE 18\n"
+                  : "GRID_FILE utm.cart\nHORIZONTAL_PROJECTION_BEGIN\nCOORDINATE_SYSTEM UTM\nCOORDINATE_ZONE "
+                    "18\n"
                     "COORDINATE_DATUM NAD83\nCOORDINATE_UNITS METERS\nHORIZONTAL_PROJECTION_END\n";
         std::ofstream(dir_ / (name + ".qecards")) << grid + timing + cards + "END_PARAMETERS\n";
         const std::string cmd = "cd '" + dir_.string() + "' && '" + std::string(QEL_EXE) + "' " + name +
@@ -109,7 +110,10 @@ protected:
 TEST_F(MetFileExamples, OceanweatherFilesPutTheirFirstRowInTheNorth) {
     write("storm.win", code_after(met_files, 1));
     write("storm.pre", code_after(met_files, 2));
-    ASSERT_FALSE(run("ow", "OCEANWEATHER_WIND_FILE storm.win\nOCEANWEATHER_PRES_FILE storm.pre\n" + pressure_out, false).empty());
+    ASSERT_FALSE(run("ow",
+                     "OCEANWEATHER_WIND_FILE storm.win\nOCEANWEATHER_PRES_FILE storm.pre\n" + pressure_out,
+                     false)
+                     .empty());
     const std::vector<float> w = at("ow", "Wind_Velocity", 0.5), p = at("ow", "Atm_Pressure", 0.5);
     ASSERT_EQ(w.size(), 120u);
     ASSERT_EQ(p.size(), 60u);
@@ -195,8 +199,9 @@ TEST_F(MetFileExamples, TheOvershootOfACurveAfterAStepIsTheOneStated) {
     all << in.rdbuf();
     const std::string text = std::regex_replace(all.str(), std::regex("\\s+"), " ");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("0, 0, 0, 20, 20 m/s at 0, 1, 2, 3 and 4 h gives ([0-9.]+) "
-                                                      "m/s at 3.5 h")));
+    ASSERT_TRUE(std::regex_search(text, m,
+                                  std::regex("0, 0, 0, 20, 20 m/s at 0, 1, 2, 3 and 4 h gives ([0-9.]+) "
+                                             "m/s at 3.5 h")));
     const float stated = std::stof(m[1]);
     ASSERT_TRUE(std::regex_search(text, m, std::regex("= ([0-9.]+) m/s, between 3 and 3.1 h only")));
     const float stated_small = std::stof(m[1]);

@@ -37,7 +37,8 @@ protected:
     // grids land.
     void write_basins() {
         write("basin.cart", channel_cart(20, 3, 100.0f, 2.0f));
-        write("utm.cart", "GRID_ORIGIN_X 450000\nGRID_ORIGIN_Y 4480000\n" + channel_cart(20, 3, 100.0f, 2.0f));
+        write("utm.cart",
+              "GRID_ORIGIN_X 450000\nGRID_ORIGIN_Y 4480000\n" + channel_cart(20, 3, 100.0f, 2.0f));
     }
 
     // Values of `group` of the run's model-data file at time t.
@@ -55,7 +56,8 @@ const std::string fleet_grid = "WIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 2200\n
 
 std::string timing(const std::string& start, const std::string& hours = "1.0") {
     return "HYDRO_TIMESTEP 300\nDURATION_RUN " + hours + "\nSTARTING_DATE_TIME " + start +
-           "\nDURATION_RAMP 0\nTIME_SERIES_1 5 0 0.25 0.5 0.75 1.0\nWIND_OUT_TIMES_LIST 1\nWSE_OUT_TIMES_LIST 1\n";
+           "\nDURATION_RAMP 0\nTIME_SERIES_1 5 0 0.25 0.5 0.75 1.0\nWIND_OUT_TIMES_LIST "
+           "1\nWSE_OUT_TIMES_LIST 1\n";
 }
 
 // A fleet record: the date line, four speeds, four directions.
@@ -82,7 +84,8 @@ std::string ow_record(const std::string& date, const std::vector<float>& blocks)
 // agree to the rounding of the fleet's direction.
 TEST_F(MetFileTimes, FleetFileFromAStartBetweenRecordsBlendsAsTheOceanweatherFile) {
     write_basins();
-    const char* dates[] = {"2020090921", "2020091000", "2020091003", "2020091006", "2020091009", "2020091012"};
+    const char* dates[] = {"2020090921", "2020091000", "2020091003",
+                           "2020091006", "2020091009", "2020091012"};
     std::string fleet, ow = "Oceanweather wind file\n";
     for (int k = 0; k < 6; ++k) {
         fleet += fleet_record(dates[k], 4.0f * static_cast<float>(k + 1), 270.0f);
@@ -135,7 +138,8 @@ TEST_F(MetFileTimes, BeforeItsFirstRecordEachFileRisesFromTheRunsStart) {
     write("o.qecards",
           utm_grid + start + "OCEANWEATHER_WIND_FILE w.win\nOCEANWEATHER_PRES_FILE p.pre\nEND_PARAMETERS\n");
     write("f.qecards", local_grid + start + "WIND_FLEET_FILE fleet.txt\n" + fleet_grid + "END_PARAMETERS\n");
-    const std::string span = "; the run's time goes from 2020-09-10 00:00 (0.0 hrs) to 2020-09-10 01:00 (1.0 hrs)";
+    const std::string span =
+        "; the run's time goes from 2020-09-10 00:00 (0.0 hrs) to 2020-09-10 01:00 (1.0 hrs)";
     struct form {
         const char* run;
         std::vector<std::string> lines;
@@ -146,7 +150,8 @@ TEST_F(MetFileTimes, BeforeItsFirstRecordEachFileRisesFromTheRunsStart) {
                 "  Its first record lies at 2020-09-10 01:00 (1.0 hrs)" + span,
                 "  Until that record the wind rises from 0 at the start of the run to it",
                 "WARNING: The meteorological file starts after the start of the run: p.pre",
-                "  Until that record the pressure moves from the ambient pressure at the start of the run to it"}},
+                "  Until that record the pressure moves from the ambient pressure at the start of the run to "
+                "it"}},
           form{"f",
                {"WARNING: The meteorological file starts after the start of the run: fleet.txt",
                 "  Its first record lies at 2020-09-10 01:00 (1.0 hrs)" + span}}}) {
@@ -177,7 +182,8 @@ TEST_F(MetFileTimes, BeforeItsFirstRecordEachFileRisesFromTheRunsStart) {
 // holding from there on.
 TEST_F(MetFileTimes, AFileThatDoesNotCoverTheRunIsSaidWithBothTimes) {
     const std::string start = timing("2020-09-10 00:00:00");
-    const std::string run_span = "the run's time goes from 2020-09-10 00:00 (0.0 hrs) to 2020-09-10 01:00 (1.0 hrs)";
+    const std::string run_span =
+        "the run's time goes from 2020-09-10 00:00 (0.0 hrs) to 2020-09-10 01:00 (1.0 hrs)";
     struct cover_case {
         const char* what;
         std::string fleet;
@@ -190,7 +196,8 @@ TEST_F(MetFileTimes, AFileThatDoesNotCoverTheRunIsSaidWithBothTimes) {
          fleet_record("2019091000", 10, 270) + fleet_record("2019091002", 12, 270),
          1,
          {"ERROR: The meteorological file ends before the start of the run: fleet.txt",
-          "  Its records lie from 2019-09-10 00:00 (-8784.0 hrs) to 2019-09-10 02:00 (-8782.0 hrs); " + run_span,
+          "  Its records lie from 2019-09-10 00:00 (-8784.0 hrs) to 2019-09-10 02:00 (-8782.0 hrs); " +
+              run_span,
           "  Its last record would stand for the whole run: check its dates and STARTING_DATE_TIME"}},
         {"a year after the run",
          fleet_record("2021091000", 10, 270),
@@ -216,7 +223,8 @@ TEST_F(MetFileTimes, AFileThatDoesNotCoverTheRunIsSaidWithBothTimes) {
         clear();
         write_basins();
         write("fleet.txt", c.fleet);
-        write("f.qecards", local_grid + start + "WIND_FLEET_FILE fleet.txt\n" + fleet_grid + "END_PARAMETERS\n");
+        write("f.qecards",
+              local_grid + start + "WIND_FLEET_FILE fleet.txt\n" + fleet_grid + "END_PARAMETERS\n");
         EXPECT_EQ(run("f.qecards"), c.status);
         for (const std::string& l : c.lines) EXPECT_TRUE(has_line("stdout.txt", l)) << l;
         if (c.t_held < 0.0) continue;
@@ -250,8 +258,9 @@ TEST_F(MetFileTimes, FleetHeaderMinutesAreReadAndOtherTextIsRefused) {
         write("fleet.txt", fleet_record(header, 10, 270) + fleet_record("2020091002", 20, 270));
         EXPECT_EQ(run("f.qecards"), 1);
         EXPECT_TRUE(has_line("stdout.txt", "ERROR: Invalid format for Meteorologic Fleet File"));
-        EXPECT_TRUE(has_line("stdout.txt", "  header on line 1: " + std::string(header) +
-                                               " (the date is YYYYMMDDHH or YYYYMMDDHHMM, alone on its line)"));
+        EXPECT_TRUE(
+            has_line("stdout.txt", "  header on line 1: " + std::string(header) +
+                                       " (the date is YYYYMMDDHH or YYYYMMDDHHMM, alone on its line)"));
     }
 }
 
@@ -274,7 +283,8 @@ TEST_F(MetFileTimes, AHotStartWritesTheMetFieldsOfItsTime) {
     }
     const std::string head =
         local_grid +
-        "HYDRO_TIMESTEP 300\nDURATION_RUN 4.0\nSTARTING_DATE_TIME 2020-09-10 00:00:00\nDURATION_RAMP 1.0 hrs\n"
+        "HYDRO_TIMESTEP 300\nDURATION_RUN 4.0\nSTARTING_DATE_TIME 2020-09-10 00:00:00\nDURATION_RAMP 1.0 "
+        "hrs\n"
         "TIME_SERIES_1 9 0 0.5 1.0 1.5 2.0 2.5 3.0 3.5 4.0\nWIND_OUT_TIMES_LIST 1\nWSE_OUT_TIMES_LIST 1\n"
         "WIND_STRESS_OUTPUT ON\n";
     struct form {
@@ -329,14 +339,16 @@ TEST_F(MetFileTimes, AStressFileWritesNoWindVelocity) {
     std::string single;
     for (int r = 0; r < 3 * 4; ++r) single += "1.0e-3 0 101325\n";
     write("stress.txt", single);
-    write("s.qecards", local_grid + timing("2020-09-10 00:00:00") +
-                           "STRESS_PRESSURE_SINGLE_FILE stress.txt\n" + fleet_grid +
-                           "WIND_PRESSURE_TIME_INCREMENT 1 hrs\nOUTPUT_WIND_VELOCITY ON\nWIND_STRESS_OUTPUT ON\n"
-                           "END_PARAMETERS\n");
+    write("s.qecards",
+          local_grid + timing("2020-09-10 00:00:00") + "STRESS_PRESSURE_SINGLE_FILE stress.txt\n" +
+              fleet_grid +
+              "WIND_PRESSURE_TIME_INCREMENT 1 hrs\nOUTPUT_WIND_VELOCITY ON\nWIND_STRESS_OUTPUT ON\n"
+              "END_PARAMETERS\n");
     ASSERT_EQ(run("s.qecards"), 0);
-    EXPECT_TRUE(has_line("stdout.txt",
-                         "WARNING: OUTPUT_WIND_VELOCITY ON: the gridded wind file holds wind stresses, no wind "
-                         "velocity"));
+    EXPECT_TRUE(
+        has_line("stdout.txt",
+                 "WARNING: OUTPUT_WIND_VELOCITY ON: the gridded wind file holds wind stresses, no wind "
+                 "velocity"));
     const hid_t f = H5Fopen((dir_ / "s_sol.h5").string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     ASSERT_GE(f, 0);
     EXPECT_GT(H5Lexists(f, "Simulation/Wind_Stress", H5P_DEFAULT), 0);
