@@ -8,11 +8,13 @@
 
 #include "control/card_no_unit.hpp"
 #include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "control/unit_conversion.hpp"
 #include "forcing/wind_grid.hpp"
 #include "grid/projection_blocks.hpp"
 #include "io/output_time_lists.hpp"
@@ -108,9 +110,43 @@ void read_frame(line_reader& cards, std::string_view name, met_state& ms) {
     ms.wndframe = card_word_code_or(cards, name, word, frames, {}, 0);
 }
 
+// The ambient pressure, in mb unless a unit word follows: a pressure of the
+// air at sea level (850 to 1100 mb), as the gridded pressures are. A value
+// in Pa written without its unit would be taken as 100 times the air's.
 void read_ambient_pressure(line_reader& cards, std::string_view name, met_state& ms) {
     card_read_real(cards, "mb", "Pa", ms.patm_amb);
-    card_check_range(cards, name, ms.patm_amb, card_range::positive());
+    if (ms.patm_amb >= ms.pres_min && ms.patm_amb <= ms.pres_max) return;
+    diag_error("Invalid Card Specification: " + std::string(text_trimmed(cards.line())),
+               "  " + std::string(name) + " must be from " + number_text(ms.pres_min / 100.0f) + " to " +
+                   number_text(ms.pres_max / 100.0f) + " mb (" + number_text(ms.pres_min) + " to " +
+                   number_text(ms.pres_max) + " Pa): " + number_text(ms.patm_amb) + " Pa",
+               "  A value without a unit word is in mb: 1013.25, or 101325 Pa", card_location(cards));
+}
+
+// The pressure curve's values are read in Pa: a unit word after the file
+// name is taken when it is Pa, and any other unit ends the run, since it
+// would not be applied.
+void pressure_curve_unit(line_reader& cards) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name, file, word;
+    r.read(name, file, word);
+    if (r.values_read() < 3 || is_h5(file)) return;
+    const unit_entry_id u = unit_lookup(word);
+    if (u.status != 0 || u.family == unit_none) return;
+    if (unitconv_problem(word, "Pa").empty()) {
+        float factor = 0.0f, offset = 0.0f;
+        unitconv_factor(word, "Pa", factor, &offset);
+        if (factor == 1.0f && offset == 0.0f) {
+            card_line_read(cards, r);
+            return;
+        }
+    }
+    diag_error(
+        "Invalid Card Specification: " + std::string(text_trimmed(line)),
+        "  The pressure curve's values are read in Pa: the unit word " + word + " would not be applied",
+        "  Write its values in Pa (a value in mb or hPa times 100), with no unit word or Pa",
+        card_location(cards));
 }
 
 // The settings shared by the cards and the wind-curve block.
@@ -396,6 +432,7 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
     } else if (is_one_of(name, {"ATM_PRESSURE_INPUT_CURVE", "ATM_PRESSURE_CURVE", "PRESSURE_INPUT_CURVE",
                                 "PRESSURE_CURVE"})) {
         card_read_dataset(cards, grid_file, flow_path, ms.pres_file, ms.pres_path);
+        pressure_curve_unit(cards);
         ms.pres_curve_on = true;
     } else if (name == "OCEANWEATHER_WIND_FILE") {
         card_values(cards, ms.wnd_file);

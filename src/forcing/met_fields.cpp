@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
+#include "control/time_calendar.hpp"
 #include "forcing/met_readers.hpp"
 #include "forcing/met_stations.hpp"
 #include "forcing/wind_drag.hpp"
@@ -139,6 +143,20 @@ void shift_wind(int nt, met_state& ms) {
     copy_cells(nt, ms.wndy_next, ms.wndy_prev);
 }
 
+// The first record of a file, read: one after the end of the run ends it,
+// one after its start is said (until then the field moves from no wind, or
+// the ambient pressure, at the run's start to that record).
+void first_record_said(const met_clock& clk, const met_stream& s, const std::string& until) {
+    if (s.complete != 1 || !(s.first_time > met_time_tol)) return;
+    const std::string first = "  Its first record lies at " + met_date_text(clk, s.first_time) +
+                              "; the run's time goes " + met_run_span(clk);
+    if (clk.run_duration > 0.0f && s.first_time > clk.run_duration + met_time_tol)
+        diag_error("The meteorological file starts after the end of the run: " + s.name, first,
+                   "  No record of it would act on the run: check its dates and STARTING_DATE_TIME");
+    diag_warning("The meteorological file starts after the start of the run: " + s.name, first,
+                 "  Until that record the " + until);
+}
+
 // Reads wind records of a wind-only file forward while the next one lies
 // before T, each scaled by a and put on the cells; ends at a failed read.
 template <class Reader>
@@ -147,16 +165,11 @@ void read_wind_records(const grid_geom& g, const met_clock& clk, float T, float 
     const int nt = g.ncells_total;
     int st = 0;
     while (ms.wnd_t2 < T) {
-        const bool first = ms.wnd_stream.records == 0;
         ms.wnd_t1 = ms.wnd_t2;
         shift_wind(nt, ms);
         read(ms.wnd_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
         if (st != 0) break;
-        if (first && ms.wnd_t2 > T)
-            diag_warning("The meteorological file starts after the time of the run: " + ms.wnd_file,
-                         "  Its first record lies at " + free_number(ms.wnd_t2) + " hrs, the run is at " +
-                             free_number(clk.timehrs) + " hrs",
-                         "  Until that record the wind rises from 0 to it");
+        first_record_said(clk, ms.wnd_stream, "wind rises from 0 at the start of the run to it");
         scale_record(a, ms);
         wind_to_cells(g, ms);
     }
@@ -176,17 +189,18 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
                 shift_pressure(nt, ms);
                 ow_pres_read(ms.pres_stream, ni, nj, clk.start_day, ms.pres_t2, ms.wgrid_p, st);
                 if (st != 0) break;
+                first_record_said(clk, ms.pres_stream,
+                                  "pressure moves from the ambient pressure at the start of the run to it");
                 pres_to_cells(g, ms.pres_file, ms);
             }
             break;
         case 3:
-            if (ms.wnd_t1 < 0.0f) ms.wnd_t2 = -ms.wnd_dt;
             read_wind_records(g, clk, T, a, met_fleet_read, ms);
             break;
         case 6:
         case 7:
             // the first record read belongs to time 0
-            if (ms.wnd_t1 < 0.0f) ms.wnd_t2 = -ms.wnd_dt;
+            if (ms.wnd_stream.complete == 0 && ms.wnd_stream.is_open()) ms.wnd_t2 = -ms.wnd_dt;
             while (st == 0 && ms.wnd_t2 < T) {
                 ms.wnd_t1 = ms.wnd_t2;
                 ms.pres_t1 = ms.wnd_t2;
@@ -242,6 +256,45 @@ void blend(float t, float t1, float t2, float r, int n, vec1<float>* const* out,
 }
 
 }  // namespace
+
+std::string met_date_text(const met_clock& clk, float t) {
+    // to the minute: the dates of the records are whole minutes
+    long long minutes = std::llround(clk.start_day * 1440.0 + static_cast<double>(t) * 60.0);
+    long long day = minutes / 1440;
+    minutes -= day * 1440;
+    if (minutes < 0) {
+        minutes += 1440;
+        --day;
+    }
+    const calendar_date d = day_to_ymd(static_cast<int>(day));
+    char b[48];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day,
+                  static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
+    return std::string(b) + " (" + free_number(t) + " hrs)";
+}
+
+std::string met_run_span(const met_clock& clk) {
+    return "from " + met_date_text(clk, 0.0f) + " to " + met_date_text(clk, clk.run_duration);
+}
+
+void met_file_ended(const met_clock& clk, const std::string& field, const met_stream& s,
+                    const std::string& title) {
+    if (s.complete == 0)
+        diag_error("The meteorological file holds no complete record: " + s.name, "  " + title,
+                   "  A file of " + field + " gives at least one record");
+    const std::string span = "  Its records lie from " + met_date_text(clk, s.first_time) + " to " +
+                             met_date_text(clk, s.held_time) + "; the run's time goes " + met_run_span(clk);
+    // A file wholly before the run would hold its last record for all of it.
+    if (s.held_time < -met_time_tol)
+        diag_error("The meteorological file ends before the start of the run: " + s.name, span,
+                   "  Its last record would stand for the whole run: check its dates and STARTING_DATE_TIME");
+    // A file that reaches the end of the run holds nothing past its time:
+    // its end, met at the last step, is no news.
+    if (clk.run_duration > 0.0f && s.held_time >= clk.run_duration - met_time_tol) return;
+    diag_warning(title, "  File: " + s.name, span,
+                 "  The " + field + " of its last record holds from " + free_number(s.held_time) +
+                     " hrs to the end of the run");
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
+#include "control/time_calendar.hpp"
 #include "forcing/met_fields.hpp"
 #include "forcing/met_stations.hpp"
 #include "forcing/wind_drag.hpp"
@@ -74,6 +75,18 @@ void met_field_step(const grid_geom& g, const flow_ctrl& fc, der_state& ders, me
                     const vec1<int>* iwet) {
     if (!ms.wndfld_on && !ms.presfld_on) return;
     windpresfield_eval(g, met_clock_of(fc), &ders, ms, iwet);
+}
+
+void met_restart_eval(const grid_geom& g, const flow_ctrl& fc, float rhow, der_state& ders, met_state& ms,
+                      const vec1<int>* iwet) {
+    // the time and ramp as the step that reached the hot start time had them
+    met_clock clk = met_clock_of(fc);
+    clk.timehrs = fc.timesecs / 3600.0f;
+    clk.ramp = ramp_cosine(clk.timehrs, fc.ramp_duration);
+    if (ms.wnd_curve_on) wind_curve_eval(clk, ms);
+    if (ms.pres_curve_on) pres_curve_eval(clk, rhow, ms);
+    if (ms.wndfld_on || ms.presfld_on) windpresfield_eval(g, clk, &ders, ms, iwet);
+    if (ms.metsta_on) metsta_eval(g, clk, ms);
 }
 
 void wind_lagrangian_update(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, met_state& ms) {

@@ -41,6 +41,13 @@ void met_step_eval(const grid_geom& g, const flow_ctrl& fc, float rhow, met_stat
 void met_field_step(const grid_geom& g, const flow_ctrl& fc, der_state& ders, met_state& ms,
                     const vec1<int>* iwet = nullptr);
 
+// The fields of a run continued from a hot start, at the hot start time
+// (the flow clock's seconds, with the ramp of that time): every source is
+// evaluated there, its files read forward to it, so that the output written
+// at that time holds the fields of that time and not of the run's start.
+void met_restart_eval(const grid_geom& g, const flow_ctrl& fc, float rhow, der_state& ders, met_state& ms,
+                      const vec1<int>* iwet);
+
 // Lagrangian wind-stress coefficient of every active cell:
 //   c = ramp (rho_a/rho_w) |Wr| Cd(|Wr|) A,  Wr = W - u + us
 // W from the curves, else the gridded or station field; nothing without wind.

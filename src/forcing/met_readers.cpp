@@ -1,5 +1,6 @@
 #include "forcing/met_readers.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +62,20 @@ void check_record_date(met_stream& s, int year, int month, int day, int hour, in
     met_refuse_record_date(file, line, year, month, day, hour, minute);
 }
 
+// A record read whole, at `time`.
+void record_complete(met_stream& s, float time) {
+    if (s.complete++ == 0) s.first_time = time;
+    s.held_time = time;
+}
+
+// The end of the file (or a record cut short), said after the file is closed.
+void said_end(const met_stream& s, const std::string& title) {
+    if (s.on_end)
+        s.on_end(s, title);
+    else
+        diag_warning(title);
+}
+
 [[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where) {
     const std::string file = s.name;
     s.close();
@@ -94,6 +109,12 @@ bool read_block(met_stream& s, int nrows, int ncols, mat1<float>& a, float scale
             a(i, j) = s.buf[q++] * scale;
         }
     return true;
+}
+
+// Columns 11 and 12 of a fleet header hold the minutes: two digits.
+bool fleet_minutes(const std::string& line) {
+    return line.size() >= 12 && std::isdigit(static_cast<unsigned char>(line[10])) != 0 &&
+           std::isdigit(static_cast<unsigned char>(line[11])) != 0;
 }
 
 // The record just read (`what`: its date or time, and its line) follows the
@@ -210,22 +231,23 @@ void ow_wind_read(met_stream& s, int nrows, int ncols, double start_day, float& 
     }
     if (!ow_header(s, nrows, ncols, start_day, time)) {
         s.close();
-        diag_warning("End of Oceanweather Wind File Reached");
+        said_end(s, "End of Oceanweather Wind File Reached");
         status = -1;
         return;
     }
     if (!read_block(s, nrows, ncols, u, 1.0f, "Oceanweather Wind File")) {
         s.close();
-        diag_warning("Missing data in Oceanweather Wind File");
+        said_end(s, "Missing data in Oceanweather Wind File");
         status = -2;
         return;
     }
     if (!read_block(s, nrows, ncols, v, 1.0f, "Oceanweather Wind File")) {
         s.close();
-        diag_warning("Missing data in Oceanweather Wind File");
+        said_end(s, "Missing data in Oceanweather Wind File");
         status = -3;
         return;
     }
+    record_complete(s, time);
     status = 0;
 }
 
@@ -237,17 +259,18 @@ void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& 
     }
     if (!ow_header(s, nrows, ncols, start_day, time)) {
         s.close();
-        diag_warning("End of Oceanweather Pressure File Reached");
+        said_end(s, "End of Oceanweather Pressure File Reached");
         status = -1;
         return;
     }
     // hPa to Pa
     if (!read_block(s, nrows, ncols, p, 100.0f, "Oceanweather Pressure File")) {
         s.close();
-        diag_warning("Missing data in Oceanweather Pressure File");
+        said_end(s, "Missing data in Oceanweather Pressure File");
         status = -2;
         return;
     }
+    record_complete(s, time);
     status = 0;
 }
 
@@ -278,7 +301,7 @@ void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<floa
             }
             if (st == read_status::end_of_file) {
                 s.close();
-                diag_warning("End of Meteorologic Single File Reached");
+                said_end(s, "End of Meteorologic Single File Reached");
                 status = -1;
                 return;
             }
@@ -287,6 +310,7 @@ void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<floa
     // the times step by the record interval
     record_follows(s, time, "from line " + std::to_string(first_line),
                    "  The records of the file lie its time increment apart: give an increment above 0");
+    record_complete(s, time);
 }
 
 void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
@@ -297,7 +321,7 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
     }
     auto at_end = [&] {
         s.close();
-        diag_warning("End of Meteorologic Fleet File Reached");
+        said_end(s, "End of Meteorologic Fleet File Reached");
         status = -1;
     };
     // blank lines between records are none
@@ -305,14 +329,21 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
     do {
         if (!s.in->next(line)) return at_end();
     } while (line.find_first_not_of(" \t\r") == std::string::npos);
-    int y = 0, mo = 0, d = 0, h = 0;
+    // The date YYYYMMDDHH, and the minutes MM in columns 11-12 when they
+    // are there; anything else after it would be a date not read.
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    const bool minutes = fleet_minutes(line);
+    const std::size_t date_end = minutes ? 12 : 10;
+    const bool rest_blank =
+        line.size() <= date_end || line.find_first_not_of(" \t\r", date_end) == std::string::npos;
     if (!met_column_int(line, 1, 4, y) || !met_column_int(line, 5, 6, mo) || !met_column_int(line, 7, 8, d) ||
-        !met_column_int(line, 9, 10, h))
+        !met_column_int(line, 9, 10, h) || (minutes && !met_column_int(line, 11, 12, mi)) || !rest_blank)
         bad_data(s, "Invalid format for Meteorologic Fleet File",
-                 "header on line " + std::to_string(s.in->line_number()) + ": " + line);
-    check_record_date(s, y, mo, d, h, 0);
-    time = record_hours(y, mo, d, static_cast<double>(h), start_day);
-    record_follows(s, time, date_text(y, mo, d, h, 0) + ", line " + std::to_string(s.in->line_number()));
+                 "header on line " + std::to_string(s.in->line_number()) + ": " + line +
+                     " (the date is YYYYMMDDHH or YYYYMMDDHHMM, alone on its line)");
+    check_record_date(s, y, mo, d, h, mi);
+    time = record_hours(y, mo, d, static_cast<double>(h) + static_cast<double>(mi) / 60.0, start_day);
+    record_follows(s, time, date_text(y, mo, d, h, mi) + ", line " + std::to_string(s.in->line_number()));
     // one value per line: the speeds, then the directions; a line holding
     // no number ("/", an empty value) or more than one is no such line
     auto value = [&](float& x) {
@@ -341,6 +372,7 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
             u(i, j) = -spd * std::sin(th);
             v(i, j) = -spd * std::cos(th);
         }
+    record_complete(s, time);
     status = 0;
 }
 

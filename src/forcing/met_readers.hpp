@@ -10,6 +10,8 @@
 //   -4  the file is not open: nothing read, nothing changed
 // A reader that meets the end of its file warns once and closes it; every
 // later call returns -4 without a message, so the last record stays in force.
+// What the warning says can be taken over by the caller (met_stream::on_end),
+// which knows the run the records are for.
 // A record whose time is not after the time of the record before it ends the
 // run naming the file and both records: the records are blended forward in
 // time only.
@@ -18,6 +20,7 @@
 // formed in double precision before it becomes hours, so that a record ten
 // minutes after the start lies at 0.1667 h even some 10^6 hours after the
 // calendar's origin.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +35,17 @@ struct met_stream {
     std::shared_ptr<line_reader> in;
     std::string name;
     std::vector<float> buf;   // one value block, in file order
-    int records = 0;          // records read
-    float last_time = 0.0f;   // time of the last record read (h from the start)
-    std::string last_record;  // that record as messages name it
+    int records = 0;          // records begun (their header read)
+    float last_time = 0.0f;   // time of the last record begun (h from the start)
+    int complete = 0;         // records read whole
+    float first_time = 0.0f;  // times of the first and the last of them (h)
+    float held_time = 0.0f;
+    std::string last_record;   // that record as messages name it
     bool extra_named = false;  // a line holding a value too many was named
+    // Says that the file ended, or that a record was cut short (`title`, the
+    // reader's own warning line), after the file was closed; unset, the
+    // title alone is warned.
+    std::function<void(const met_stream&, const std::string& title)> on_end;
     bool is_open() const { return in != nullptr; }
     void close() { in.reset(); }
 };
@@ -64,9 +74,10 @@ void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& 
 // Bad data ends the run.
 void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<float>& u, mat1<float>& v,
                      mat1<float>& p, float time_inc, int& status);
-// Fleet file: header YYYYMMDDHH, then the speeds, then the directions (from,
-// degrees clockwise from north), one value per line; u = -s sin d, v = -s cos d.
-// Bad data ends the run.
+// Fleet file: header YYYYMMDDHH or YYYYMMDDHHMM, then the speeds, then the
+// directions (from, degrees clockwise from north), one value per line;
+// u = -s sin d, v = -s cos d. Bad data ends the run, and so does a header
+// holding more than its date: no text after the date is passed over.
 void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
                     mat1<float>& v, int& status);
 

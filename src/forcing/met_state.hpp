@@ -72,7 +72,9 @@ struct met_state : met_fields {
     int wgrid_ni = 0, wgrid_nj = 0;
     float wgrid_y0 = 0.0f, wgrid_x0 = 0.0f, wgrid_dy = 0.0f, wgrid_dx = 0.0f;
     float wnd_dt = 0.0f;  // h
-    float wnd_t1 = -1.0f, wnd_t2 = -1.0f, pres_t1 = -1.0f, pres_t2 = -1.0f;
+    // times of the bracketing records (h): before the first record of a
+    // file, the run's start
+    float wnd_t1 = 0.0f, wnd_t2 = 0.0f, pres_t1 = 0.0f, pres_t2 = 0.0f;
     proj_record wnd_proj;
     float vel_undef = -9999.0f, vel_min = -100.0f, vel_max = 100.0f, vel_default = 0.0f;
     // Valid pressures (open bounds, Pa) span every pressure seen at sea level,

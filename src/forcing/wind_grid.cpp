@@ -401,12 +401,30 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
     }
     if (ms.presfld_on) {
         ms.wgrid_p.resize(ni, nj, 0.0f);
-        for (vec1<float>* a : {&ms.pressatm, &ms.patm_prev, &ms.patm_next, &ms.dpatmx, &ms.dpatmy,
-                               &ms.patm_dep_prev, &ms.patm_dep_next, &ms.patm_dep})
+        for (vec1<float>* a :
+             {&ms.pressatm, &ms.dpatmx, &ms.dpatmy, &ms.patm_dep_prev, &ms.patm_dep_next, &ms.patm_dep})
             a->assign(n, 0.0f);
+        // before the first record: the ambient pressure
+        ms.patm_prev.assign(n, ms.patm_amb);
+        ms.patm_next.assign(n, ms.patm_amb);
     }
-    if (has_file) met_stream_open(ms.wnd_stream, ms.wnd_file, ow);
-    if (ow && ms.presfld_on) met_stream_open(ms.pres_stream, ms.pres_file, true);
+    // The file's records against the run's time, when it ends.
+    const auto ended = [clk](std::string field) {
+        return [clk, field](const met_stream& s, const std::string& title) {
+            met_file_ended(clk, field, s, title);
+        };
+    };
+    const std::string field = ms.wndtype == 7        ? "wind stress and pressure"
+                              : ms.presfld_on && !ow ? "wind and pressure"
+                                                     : "wind";
+    if (has_file) {
+        met_stream_open(ms.wnd_stream, ms.wnd_file, ow);
+        ms.wnd_stream.on_end = ended(field);
+    }
+    if (ow && ms.presfld_on) {
+        met_stream_open(ms.pres_stream, ms.pres_file, true);
+        ms.pres_stream.on_end = ended("pressure");
+    }
     windpresfield_eval(g, clk, ders, ms);
 }
 

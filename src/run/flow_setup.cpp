@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_cards.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
@@ -299,6 +300,26 @@ void init_modules(model& m) {
     m.solver.fail_dump = [&m](int cell, int equation) { solver_fail_dump(m, cell, equation); };
 }
 
+// A gridded pressure field acts in the momentum equations only: the levels
+// of the open water-level strings stay as given (a pressure curve lifts the
+// tidal and single water-level strings by the inverse barometer). Said for
+// the strings no source lifts; nested strings carry their parent's levels.
+void gridded_pressure_at_boundaries(const met_state& ms, const bnd_state& bs) {
+    if (!ms.presfld_on) return;
+    int held = 0;
+    bnd_each_kind(bs, [&](auto row, const auto& list) {
+        constexpr bnd_kind k = decltype(row)::kind;
+        if constexpr (decltype(row)::level && k != bnd_kind::nestwse && k != bnd_kind::nestwsevel)
+            if (!ms.pres_curve_on || (k != bnd_kind::tide && k != bnd_kind::wse)) held += bnd_count(list);
+    });
+    if (held == 0) return;
+    diag_warning(
+        "The gridded pressure does not lift the water levels of the open boundaries",
+        "  Water-level strings held at the levels given: " + std::to_string(held),
+        "  A pressure curve (ATM_PRESSURE_INPUT_CURVE) of the pressure at the boundary lifts the tidal",
+        "  and single water-level strings by (p_amb - p) / (rho_w g); other levels must hold it");
+}
+
 void print_summaries(const model& m) {
     steering_summary(m.run, m.steer);
     steer_card_warnings(m.steer);
@@ -311,6 +332,7 @@ void print_summaries(const model& m) {
     struct_print(m.structs);
     fric_print(m.fric, m.run.run_mode);
     wind_summary(m.met);
+    gridded_pressure_at_boundaries(m.met, m.bnd);
     sed_summary({m.grid, m.ctrl, m.der}, m.sed, m.sedst);
     sal_print(m.sal);
     output_summary(m.output, m.sed.sed_on, m.sal.calc_sal);
@@ -393,7 +415,12 @@ void flow_setup(model& m) {
     // each step rebuilds them where the flags change.
     der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     initial_gradients_and_fluxes(m);
-    if (!m.hotstart.cold_start) hotstart_restore_running_state(m);
+    if (!m.hotstart.cold_start) {
+        // the wind and pressure of the hot start time, the fields the run
+        // that wrote the file had (read back with its running state)
+        met_restart_eval(m.grid, m.ctrl, m.hydro.rhow, m.ders, m.met, &m.flow.iwet);
+        hotstart_restore_running_state(m);
+    }
     // the boundary series against the run, whose start a hot start has moved,
     // to the end its steps reach (past DURATION_RUN when that is no whole
     // number of steps)

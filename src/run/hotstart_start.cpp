@@ -307,6 +307,17 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
     // mounds keep nothing from step to step.)
     l.add("cv_q", m.structs.cv.cv_q);
     l.add("cv_vel", m.structs.cv.cv_vel);
+    // The wind and pressure fields of the step, which the output at the hot
+    // start time writes (each step forms them afresh from the files, and
+    // smooths them over the wet cells of its start).
+    met_fields& mf = m.met;
+    l.add("met_wndvelx", mf.wndvelx);
+    l.add("met_wndvely", mf.wndvely);
+    l.add("met_tauwindx", mf.tauwindx);
+    l.add("met_tauwindy", mf.tauwindy);
+    l.add("met_pressatm", mf.pressatm);
+    l.add("met_dpatmx", mf.dpatmx);
+    l.add("met_dpatmy", mf.dpatmy);
     if (m.sal.calc_sal) {
         sal_state& st = m.salst;
         l.add("sal", st.sal);
@@ -436,6 +447,7 @@ static std::string restart_instead(const std::string& name) {
     if (name.starts_with("wet_op_")) return "the gradient operator built from the restored wet state";
     if (name.starts_with("ilu_")) return "factors made afresh at the first solve";
     if (name.starts_with("bal_")) return "a sediment balance that begins at this run's first step";
+    if (name.starts_with("met_")) return "the wind and pressure fields formed again at the hot start time";
     if (name.starts_with("cv_"))
         return "culvert discharges and barrel velocities of 0, from which its first step relaxes the "
                "discharge as a cold start does";

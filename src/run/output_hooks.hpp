@@ -23,6 +23,8 @@ inline output_sources output_sources_of(model& m) {
     s.fric = &m.fricst;
     s.waves = &m.waves;
     s.met = &m.met;
+    // a stress file's field holds stresses, not a wind velocity
+    s.wndtype = m.met.wndfld_on ? m.met.wndtype : 0;
     s.flow_path = m.run.flow_path;
     s.flow_name = m.run.flow_name;
     s.debug_mode = m.run.debug_mode;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cards_examples.hpp"
 #include "kolf/kolf_model.hpp"
 #include "support/test_command.hpp"
 #include "support/test_grids.hpp"
@@ -24,27 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path project_root = fs::path(QEL_FIXTURES).parent_path().parent_path();
+using qel::doctest::project_root;
 
-// The indented lines of code block `nth` (from 1) after the line `heading`.
-std::string code_after(const std::string& heading, int nth = 1) {
-    std::ifstream in(project_root / "docs" / "CARDS.md");
-    std::string line, code;
-    bool seen = false;
-    int block = 0;
-    while (std::getline(in, line)) {
-        if (line == heading) seen = true;
-        if (!seen) continue;
-        if (line.starts_with("    ")) {
-            if (code.empty()) ++block;
-            code += line.substr(4) + "\n";
-        } else if (!code.empty()) {
-            if (block == nth) break;
-            code.clear();
-        }
-    }
-    return code;
-}
+using qel::doctest::code_after;
 
 // Each example runs in a scratch folder of its own: the h5py code as
 // write.py with /usr/bin/python3, then the program on run.qecards.

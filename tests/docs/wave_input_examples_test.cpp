@@ -19,34 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "cards_examples.hpp"
 #include "wave/kolf_reader.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path project_root = fs::path(QEL_FIXTURES).parent_path().parent_path();
+using qel::doctest::project_root;
 
-// The indented lines of code block `nth` (from 1) after the first line of
-// docs/CARDS.md that starts with `heading`.
-std::string code_after(const std::string& heading, int nth = 1) {
-    std::ifstream in(project_root / "docs" / "CARDS.md");
-    std::string line, code;
-    bool seen = false;
-    int block = 0;
-    while (std::getline(in, line)) {
-        if (!seen && line.starts_with(heading)) seen = true;
-        if (!seen) continue;
-        if (line.starts_with("    ")) {
-            if (code.empty()) ++block;
-            code += line.substr(4) + "\n";
-        } else if (!code.empty()) {
-            if (block == nth) break;
-            code.clear();
-        }
-    }
-    return block == nth ? code : std::string();
-}
+using qel::doctest::code_after;
 
 constexpr int NI = 10, NJ = 6;
 

@@ -283,7 +283,10 @@ TEST_F(WindGrid, DebugModeWritesTheWindGrid) {
     card_grid(ms);
     ms.presfld_on = false;
     ms.wndtype = 3;
-    ms.wnd_file = write("f.flt", "");
+    // one record of 3 x 3 speeds and directions (a file of none ends the run)
+    std::string record = "2100010100\n";
+    for (int k = 0; k < 18; ++k) record += "5\n";
+    ms.wnd_file = write("f.flt", record);
     qel::run_control rc;
     rc.debug_mode = true;
     rc.flow_path = folder();

@@ -189,6 +189,7 @@ const std::map<std::string, ordinary_line>& ordinary_lines() {
         {"WIND_CURVE_BEGIN", {{""}, "", "WIND_FILE speed.xys direction.xys\nWIND_CURVE_END\n"}},
         {"OCEANWEATHER_BEGIN", {{""}, "", "WIND_FILE wind.dat\nOCEANWEATHER_END\n"}},
         {"WIND_PRESSURE_SINGLE_BEGIN", {{""}, "", "FILE wind.dat\nWIND_PRESSURE_SINGLE_END\n"}},
+        {"ATMOSPHERIC_PRESSURE", {{"1013.25 mb", "101325 Pa"}}},  // the air at sea level
         {"WIND_PRESSURE_GRID_PARAM", {{"2 2 0 0 100 100"}}},
         {"WIND_PRESSURE_TIME_INCREMENT", {{"1"}, "", "", appended::unit_word}},
         {"MET_STATION_BEGIN", {{""}, "", "NAME a\nCOORDINATES 1 2\nMET_STATION_END\n"}},

@@ -167,9 +167,11 @@ TEST_F(MetFiles, EachFileIsUsedAsWrittenOrNamed) {
          fleet_record("2020010102") + fleet_record("2020010104"),
          "",
          0,
-         {"WARNING: The meteorological file starts after the time of the run: wind.txt",
-          "  Its first record lies at 2.0 hrs, the run is at 0.0 hrs",
-          "  Until that record the wind rises from 0 to it"}},
+         {"WARNING: The meteorological file starts after the start of the run: wind.txt",
+          "  Its first record lies at 2020-01-01 02:00 (2.0 hrs); the run's time goes from 2020-01-01 00:00 "
+          "(0.0 "
+          "hrs) to 2020-01-01 03:00 (3.0 hrs)",
+          "  Until that record the wind rises from 0 at the start of the run to it"}},
     };
     for (const met_case& c : cases) {
         clear();
