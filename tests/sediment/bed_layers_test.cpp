@@ -141,9 +141,11 @@ TEST(Bedchangesort, SettledIterationClosesExnerAndLayerBalance) {
     }
 }
 
-// A class driven below zero by an iteration that starts far from the final
-// bed change is held at 1e-20 before the normalisation: no fraction reaches
-// zero, every one stays in [1e-20, 1] and they sum to 1.
+// A class driven below zero (here by a slope term that takes more of it
+// than the layer holds) is held at 1e-20 before the normalisation: no
+// fraction reaches zero, every one stays in (0, 1] and they sum to 1. (The
+// others then sum to more than 1, so the held class ends a little below
+// 1e-20 after the normalisation.)
 TEST(Bedchangesort, FractionsHeldAboveZero) {
     bed_case c = sort_cell(0.02f, 0.02f);
     for (int k = 1; k <= 3; ++k) c.ss.pbk1(1, k) = c.P(1)(1, k) = c.P(2)(1, k) = k == 3 ? 1e-6f : 0.5f;
@@ -154,7 +156,7 @@ TEST(Bedchangesort, FractionsHeldAboveZero) {
     bedchangesort(c.g, c.fs, c.fc, c.sp, c.ss);
     double sum = 0.0;
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_GE(c.P(1)(1, k), 1e-20f) << k;
+        EXPECT_GT(c.P(1)(1, k), 0.0f) << k;
         EXPECT_LE(c.P(1)(1, k), 1.0f) << k;
         sum += c.P(1)(1, k);
     }
