@@ -165,10 +165,10 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
     const mat1<float>& p1 = ss.pbk.front();
     // Where the sand a cell's bed holds is kept (bed_supply.hpp), the step
     // takes no more of it: the bed gives the water at most
-    //   e = rhos (1 - n) class_held / (morfac dt)   (kg/m^2/s),
-    // the bed change morfac dt (Sb - e) / (rhos (1 - n)) then taking what it
-    // holds (a slope term that takes more the bed cannot give:
-    // bed_supply_limit).
+    //   e = max(rhos (1 - n) class_held / (morfac dt) + min(Sb_s, 0), 0)   (kg/m^2/s),
+    // Sb_s the slope term of the last evaluation, so that the bed change
+    // morfac dt (Sb - e) / (rhos (1 - n)) takes what it holds (what the
+    // slope term then takes beyond, the bed cannot give: bed_supply_limit).
     const bool limited = sp.morph_now && ss.sand_held.size() >= static_cast<std::size_t>(n) &&
                          ss.supply_cap.size1() >= static_cast<std::size_t>(n);
     const float per_m = limited ? sp.rhosed * (1.0f - sp.porosity) / (sp.morfac * in.ctrl.dtime) : 0.0f;
@@ -188,7 +188,12 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
             // concentration it starts from, takes e: the exchange A e with
             // no part in C (its implicit part, A alpha ws, given back)
             if (w == 1 && s > 0.0f && aw > 0.0f && ss.sand_held(i) < std::numeric_limits<float>::infinity()) {
-                const float e = per_m * ss.class_held(i, ks);
+                // the slope term's part (Sb less the bounds' part, clip_bed
+                // of the last solve) that takes from the bed leaves less
+                float slope = ss.Sb(i, ks);
+                if (ss.clip_bed.size1() >= static_cast<std::size_t>(n))
+                    slope += ss.clip_bed(i, ks) / (g.areap(i) * in.ctrl.dtime);
+                const float e = max_bound(per_m * ss.class_held(i, ks) + min_bound(slope, 0.0f), 0.0f);
                 if (aw * (cstar - ss.Ctk(i, ks)) > e) {
                     u = su_time(i) + g.areap(i) * e;
                     v = sp_fixed(i) + s;
