@@ -453,19 +453,21 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // rsc of the active cells starts from 0 at the first class of every
     // iteration (bound_class); nothing else writes the ghosts' entries.
     std::fill(ss.rsc.data() + n, ss.rsc.data() + ss.rsc.size(), 0.0f);
-    // The solves of the last iteration the limit allows are not relaxed:
+    // Where the sand a bed holds is limited (a graded bed, a hard bottom),
+    // the solves of the last iteration the limit allows are not relaxed:
     // the relaxed equation ap/r C = sum_k a_k C_k + su + (1 - r)/r ap C0 holds
     // a source of its own, (1 - r)/r ap (C0 - C), which vanishes only where
     // the iteration has come to rest, and where it has not, the
-    // concentrations the step ends with would carry it (the bed can give
-    // it only as far as it holds the class). With r = 1 they keep their
-    // sediment with the capacities they were solved with; no later
-    // iteration is damped by the relaxation.
+    // concentrations the step ends with would carry it, which the bed can
+    // give only as far as it holds the class (a bed without limit gives it).
+    // With r = 1 they keep their sediment with the capacities they were
+    // solved with; no later iteration is damped by the relaxation.
     const float relax = e.ctrl.relax(var_sed);
+    const bool last_unrelaxed = ss.sand_held.size() >= static_cast<std::size_t>(n);
     for (it = 1; it <= maxiter; ++it) {
         sp.Ctk_res = 0.0f;
         sp.errpbk = 0.0f;
-        if (it == maxiter) e.ctrl.relax(var_sed) = 1.0f;
+        if (it == maxiter && last_unrelaxed) e.ctrl.relax(var_sed) = 1.0f;
         for (int ks = 1; ks <= nsed; ++ks) {
             const sed_state::class_system& sys = ss.sys[static_cast<std::size_t>(ks - 1)];
             // the solve starts from the class's concentrations, ghosts included
