@@ -67,12 +67,6 @@ double sand_left(int nsed, const std::vector<float>& gm, double hi) {
 
 }  // namespace
 
-float sand_beneath(const sed_state& ss, int i) {
-    if (ss.sand_held.size() < static_cast<std::size_t>(i)) return std::numeric_limits<float>::infinity();
-    const float s = ss.sand_held(i) - ss.db1(i, 1);
-    return s > 0.0f ? s : 0.0f;
-}
-
 void substrate_top(const sed_params& sp, sed_state& ss, int i, double x) {
     const int nsed = sp.nsed;
     const int nl = static_cast<int>(std::min(ss.pbk.size(), ss.db1.size2()));

@@ -7,6 +7,8 @@
 // layer, layers 3..nlayers older deposits down to the bottom layer. During
 // the step db1 and pbk1 hold the thicknesses and mixing-layer fractions of
 // the start of the step; layers 2..nlayers of pbk change only in bedgrad.
+#include <limits>
+
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
@@ -18,7 +20,11 @@ namespace qel {
 // The sand beneath cell i's mixing layer that the step can reach (m): the
 // sand its bed holds (sand_held) less the mixing layer of the start of the
 // step, at least 0; without limit where sand_held is not kept.
-float sand_beneath(const sed_state& ss, int i);
+inline float sand_beneath(const sed_state& ss, int i) {
+    if (ss.sand_held.size() < static_cast<std::size_t>(i)) return std::numeric_limits<float>::infinity();
+    const float s = ss.sand_held(i) - ss.db1(i, 1);
+    return s > 0.0f ? s : 0.0f;
+}
 
 // pbkx(i, .) := the composition of the top x (m) of the layers beneath
 // cell i's mixing layer as they stand at the start of the step (layer 2
