@@ -16,6 +16,7 @@
 #include "run/sediment_step.hpp"
 #include "run/time_step_control.hpp"
 #include "run/wave_steering.hpp"
+#include "sediment/sed_balance_log.hpp"
 #include "transport/sal_balance.hpp"
 
 namespace qel {
@@ -58,6 +59,7 @@ void flow_run(model& m) {
             : " from its hot start at " + number_text(static_cast<double>(m.hotstart.restart_hrs)) + " h";
     flow_water_balance_summary(m.flow, span);
     if (m.sal.calc_sal) sal_balance_summary(m.salst, span);
+    if (m.sed.sed_on) sed_run_summary(m.grid, m.sed, m.sedst);
     diag_message(" ", "*** QEL-Flow run succesful ***");
     log_run_end(m.run, m.ctrl.timesecs_dbl - m.run.sim_start, &m.imp_time);
     hydro_dealloc(m.flow);

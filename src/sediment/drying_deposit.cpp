@@ -1,6 +1,7 @@
 #include "sediment/drying_deposit.hpp"
 
 #include "control/nan_minmax.hpp"
+#include "sediment/bed_layers.hpp"
 #include "structures/struct_transport.hpp"
 
 namespace qel {
@@ -79,20 +80,22 @@ double drying_deposit(const grid_geom& g, const sed_params& sp, const struct_sta
         }
         ss.dzb(i) += z;
         if (!graded) continue;
-        // The mixing layer takes the deposit: with X = delta - delta1 - dzb
-        // the downward movement of its bottom,
+        // The mixing layer takes the deposit: with X the downward movement
+        // of its bottom (mixing_layer_bottom),
         //   p_k = (pbkx_k X + pbk1_k delta1 + dzb_k) / delta
         mat1<float>& p1 = ss.pbk[0];
-        const mat1<float>& p2 = ss.pbk[1];
-        const float delta = ss.db(i, 1), delta1 = ss.db1(i, 1);
-        const float X = delta - delta1 - ss.dzb(i);
+        const float delta1 = ss.db1(i, 1);
+        for (int k = 1; k <= nsed; ++k) {
+            ss.dzbk(i, k) += ss.dep_zk(i, k);
+            ss.dep_zk(i, k) = 0.0f;
+        }
+        const mixing_bottom mb = mixing_layer_bottom(sp, ss, i, ss.db(i, 1) - delta1 - ss.dzb(i), ss.dzb(i));
+        // where the sand beneath has run out, the layer is what is left
+        if (mb.ran_out) ss.db(i, 1) = mb.delta;
+        if (!(mb.delta > 0.0f)) continue;
         float sum = 0.0f;
         for (int k = 1; k <= nsed; ++k) {
-            const float dz = ss.dep_zk(i, k);
-            ss.dep_zk(i, k) = 0.0f;
-            ss.dzbk(i, k) += dz;
-            ss.pbkx(i, k) = X <= 0.0f ? ss.pbk1(i, k) : p2(i, k);
-            const float p = (ss.pbkx(i, k) * X + ss.pbk1(i, k) * delta1 + ss.dzbk(i, k)) / delta;
+            const float p = (ss.pbkx(i, k) * mb.X + ss.pbk1(i, k) * delta1 + ss.dzbk(i, k)) / mb.delta;
             p1(i, k) = max_bound(p, 1.0e-20f);
             sum += p1(i, k);
         }

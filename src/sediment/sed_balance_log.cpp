@@ -6,6 +6,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "sediment/bed_change.hpp"
+#include "sediment/bed_supply.hpp"
 #include "sediment/bnd_open_faces.hpp"
 #include "sediment/drying_deposit.hpp"
 #include "structures/struct_state.hpp"
@@ -265,6 +266,31 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     }
 
     diag_print_lines(sed_balance_table(ss, nsed));
+}
+
+void sed_run_summary(const grid_geom& g, const sed_params& sp, const sed_state& ss) {
+    const std::vector<std::string> out = sand_out_summary(g, ss);
+    if (!out.empty()) diag_message_lines(out);
+    if (!sp.balance_on || ss.bal_cum.empty()) return;
+    const double norm = ss.bal_cum[0].normaliser;
+    const auto value = [](double v) { return number_text(v, 4); };
+    const struct {
+        const char* label;
+        const std::vector<double>& cum;
+    } rows[] = {
+        {"Unscaled Load", ss.shallow_cum}, {"Bounded Conc.", ss.clip_cum}, {"Bed Sorting", ss.sort_cum}};
+    for (const auto& r : rows) {
+        if (r.cum.empty()) continue;
+        const double v = r.cum[0];
+        if (std::fabs(v) <= 1.0e-2 * sed_row_warn_percent * norm) continue;
+        diag_warning(
+            std::string("The run's sediment balance: ") + r.label + " is more than " +
+                number_text(sed_row_warn_percent) + " % of the sediment exchanged",
+            "  " + std::string(r.label) + ": " + value(v) +
+                " m^3, exchange (of the Cumulative row): " + value(norm) + " m^3",
+            "  The method made or lost this sediment, not a flow through a face: see the rows after Net "
+            "in the sediment balance table");
+    }
 }
 
 }  // namespace qel

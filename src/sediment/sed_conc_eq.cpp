@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "control/messages.hpp"
+#include "control/nan_minmax.hpp"
 #include "control/team_region.hpp"
 #include "numerics/team_sums.hpp"
 #include "sediment/drying_deposit.hpp"
@@ -140,29 +142,6 @@ int assemble_fixed(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_para
 
 }  // namespace
 
-void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& sp, sed_state& ss) {
-    const int nhb = static_cast<int>(ss.hb_cells.size());
-    if (nhb == 0) return;
-    const float ws = ss.wsfall(ks);
-    const float mf = sp.morfac > 1.0f ? sp.morfac : 1.0f;
-    const float solid = sp.rhosed * (1.0f - sp.porosity);
-    const mat1<float>& p1 = ss.pbk.front();
-    // The hard-bottom cells are distinct: each is written by one thread.
-    each_cell(1, nhb, work_kind::solver_rows, [&](int j) {
-        const int i = ss.hb_cells(j);
-        if (i < 1 || i > g.ncells) return;
-        const float aw = ss.alphat(i) * ws;
-        if (ws == 0.0f || aw == 0.0f) return;  // no exchange with the bed here
-        const float p = p1(i, ks);
-        // Cmax = rhos (1 - n) p (zb - zhb) / (mf dt ws alpha) + C + Sb / (alpha ws + 1e-6)
-        float cmax = solid * p * (g.zb(i) - ss.hb_zb(i)) / (mf * dt * aw) + ss.Ctk(i, ks) +
-                     ss.Sb(i, ks) / (aw + 1.0e-6f);
-        cmax = cmax > 0.0f ? cmax : 0.0f;
-        const float bound = cmax / (p > 1.0e-6f ? p : 1.0e-6f);
-        if (bound < ss.CtstarP(i, ks)) ss.CtstarP(i, ks) = bound;
-    });
-}
-
 void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp,
                        const sed_state& ss, mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed) {
     const std::size_t nt = static_cast<std::size_t>(in.g.ncells_total);
@@ -182,16 +161,49 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
     const grid_geom& g = in.g;
     const flow_state& fs = in.fs;
     const int n = g.ncells;
-    sed_hardbottom_cap(g, in.ctrl.dtime, ks, sp, ss);
     const float ws = ss.wsfall(ks);
     const mat1<float>& p1 = ss.pbk.front();
+    // Where the sand a cell's bed holds is kept (bed_supply.hpp), the step
+    // takes no more of it: the bed gives the water at most
+    //   e = max(rhos (1 - n) class_held / (morfac dt) + min(Sb_s, 0), 0)   (kg/m^2/s),
+    // Sb_s the slope term of the last evaluation, so that the bed change
+    // morfac dt (Sb - e) / (rhos (1 - n)) takes what it holds (what the
+    // slope term then takes beyond, the bed cannot give: bed_supply_limit).
+    const bool limited = sp.morph_now && ss.sand_held.size() >= static_cast<std::size_t>(n) &&
+                         ss.supply_cap.size1() >= static_cast<std::size_t>(n);
+    const float per_m = limited ? sp.rhosed * (1.0f - sp.porosity) / (sp.morfac * in.ctrl.dtime) : 0.0f;
+    const bool flag = limited && sp.single_size && ss.sand_short.size() >= static_cast<std::size_t>(n);
     each_cell(1, n, work_kind::solver_rows, [&](int i) {
         // C* = CtstarP p1; explicit part of the exchange A alpha ws C*
         const float cstar = ss.CtstarP(i, ks) * p1(i, ks);
         ss.Ctkstar(i, ks) = cstar;
         const int w = fs.iwet(i);
-        su(i) = w == 1 ? su_time(i) + exchange_coef(g.areap(i), ss.alphat(i), ws) * cstar : 0.0f;
-        spc(i) = sp_fixed(i);
+        const float s = exchange_coef(g.areap(i), ss.alphat(i), ws);
+        // (su and spc may be su_time and sp_fixed themselves)
+        float u = w == 1 ? su_time(i) + s * cstar : 0.0f, v = sp_fixed(i);
+        if (limited) {
+            ss.supply_cap(i, ks) = -1.0f;
+            const float aw = ss.alphat(i) * ws;
+            // a step that would take more, alpha ws (C* - C) > e at the
+            // concentration it starts from, takes e: the exchange A e with
+            // no part in C (its implicit part, A alpha ws, given back)
+            if (w == 1 && s > 0.0f && aw > 0.0f && ss.sand_held(i) < std::numeric_limits<float>::infinity()) {
+                // the slope term's part (Sb less the bounds' part, clip_bed
+                // of the last solve) that takes from the bed leaves less
+                float slope = ss.Sb(i, ks);
+                if (ss.clip_bed.size1() >= static_cast<std::size_t>(n))
+                    slope += ss.clip_bed(i, ks) / (g.areap(i) * in.ctrl.dtime);
+                const float e = max_bound(per_m * ss.class_held(i, ks) + min_bound(slope, 0.0f), 0.0f);
+                if (aw * (cstar - ss.Ctk(i, ks)) > e) {
+                    u = su_time(i) + g.areap(i) * e;
+                    v = sp_fixed(i) + s;
+                    ss.supply_cap(i, ks) = e / aw;
+                    if (flag) ss.sand_short[static_cast<std::size_t>(i) - 1] = 1;
+                }
+            }
+        }
+        su(i) = u;
+        spc(i) = v;
         if (w != 0) {
             if (start != nullptr) (*start)(i) = ss.Ctk(i, ks);
             return;
@@ -206,6 +218,13 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
         }
         if (from != INT_MAX) ss.Ctk(i, ks) = ss.Ctk(from, ks);
         if (start != nullptr) (*start)(i) = ss.Ctk(i, ks);
+    });
+}
+
+void sed_supply_capped(int n, int ks, sed_state& ss) {
+    if (ss.supply_cap.size1() < static_cast<std::size_t>(n)) return;
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
+        if (ss.supply_cap(i, ks) >= 0.0f) ss.Ctkstar(i, ks) = ss.Ctk(i, ks) + ss.supply_cap(i, ks);
     });
 }
 

@@ -42,15 +42,16 @@ struct sed_conc_inputs {
 };
 
 // Assembles the system of class ks into acoef, su and sp (every active cell;
-// su and sp are overwritten). Three passes:
+// su and sp are overwritten). Two passes:
 //  1. time term: two-level su = w A/dt h1 C1/beta1 (a cell that was dry:
 //     w dry_load/dt, the load its water holds, 0 where it settled),
 //     sp = -(w A/dt h/beta + sum_k F_k), the net outflow of the faces
 //     standing for A (h1 - h)/dt, which it equals where the flow's
 //     continuity holds; three-level with c1, c2, c3;
-//  2. the capacity limit of the hard-bottom cells (sed_hardbottom_cap);
-//  3. C* = CtstarP p1; exchange sp -= A alpha ws, su += A alpha ws C*
-//     (none for a class with ws 0);
+//  2. C* = CtstarP p1; exchange sp -= A alpha ws, su += A alpha ws C*
+//     (none for a class with ws 0); where the sand a cell holds is kept
+//     and the exchange at the entering C would take more than it holds
+//     (bed_supply.hpp), the exchange A e of what it holds, with no part in C;
 //     a_k = f(D_k, F_k). A wet cell keeps no link to a dry neighbour; a dry
 //     cell is the mean of its wet active neighbours (the dsxy-weighted mean
 //     of its active neighbours when none is wet), with no source.
@@ -63,10 +64,11 @@ void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_p
 
 // The same system in two parts, for an iteration that assembles a class
 // many times over one step. sed_class_prepare: what stays fixed while only
-// the concentrations, the active-layer fractions and the capacities at the
-// hard-bottom cells change, that is acoef, the time term of su (su_time)
-// and sp - A alpha ws (sp_fixed), with its failure check. sed_class_sources:
-// the rest, pass 2, C* and su = su_time + A alpha ws C*, sp = sp_fixed, and
+// the concentrations, the active-layer fractions and the capacities
+// change, that is acoef, the time term of su (su_time) and sp - A alpha ws
+// (sp_fixed), with its failure check. sed_class_sources: the rest, pass 2,
+// C* and su = su_time + A alpha ws C*, sp = sp_fixed (or the exchange of
+// what a bed holds, recorded in supply_cap, -1 elsewhere), and
 // the start values of the dry cells; with start given, also the start of
 // the solve, start(i) = Ctk(i, ks) for every active cell afterwards.
 // coeffsourcesink_c is the two in a row.
@@ -76,13 +78,10 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
                        const vec1<float>& su_time, const vec1<float>& sp_fixed, vec1<float>& su,
                        vec1<float>& spc, vec1<float>* start = nullptr);
 
-// Capacity limit of class ks at the hard-bottom cells: one step (of morfac,
-// at least 1) erodes no more of the class than lies above the hard bottom:
-//   Cmax = rhosed (1 - n) p1 (zb - zhb) / (max(morfac, 1) dt ws alpha)
-//          + C + Sb / (alpha ws + 1e-6),
-//   CtstarP = min(CtstarP, max(Cmax, 0) / max(p1, 1e-6)).
-// Cells where alpha ws is 0 exchange nothing with the bed and are skipped,
-// as is a class whose fall velocity is 0.
-void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& sp, sed_state& ss);
+// After the solve of class ks: where its step took all a bed could give
+// (supply_cap(i, ks) >= 0, the limit e / (alpha ws) of sed_class_sources),
+// C* := C + supply_cap, so that the bed change alpha ws (C - C*) + Sb of the
+// solved C is the exchange the solve had, -e + Sb.
+void sed_supply_capped(int n, int ks, sed_state& ss);
 
 }  // namespace qel

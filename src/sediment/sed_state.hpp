@@ -82,6 +82,23 @@ struct sed_state {
     // 1 at the cells whose bed a structure holds fixed (the cells of tide
     // gates and weirs), 0 elsewhere (ncells_total); empty without them
     vec1<int> bed_fixed;
+    // The sand a cell's bed holds at the start of the step (m of bed) and
+    // of each class (cell, class): the layers from the top down, the mixing
+    // layer with pbk1, no deeper than a hard bottom. Kept where it is
+    // finite: every cell of a graded bed, the hard-bottom cells of a single
+    // size (empty while neither; bed_supply.hpp).
+    vec1<float> sand_held;
+    mat1<float> class_held;
+    // Per cell and class, where the class's last solve took all the bed
+    // could give, the limit of its exchange over alpha ws (kg/m^3), -1
+    // elsewhere (sed_conc_eq.hpp); sized with class_held.
+    mat1<float> supply_cap;
+    // Cells whose bed has run out of sand in the run, the step's flag of
+    // each (ncells_total) and the run's count, first and last (bed_supply.hpp)
+    std::vector<unsigned char> sand_out, sand_short;
+    long sand_out_cells = 0;
+    int sand_out_first = 0, sand_out_last = 0;
+    float sand_out_first_hrs = 0.0f, sand_out_last_hrs = 0.0f;
 
     // Transport
     mat1<float> Ctk, Ctk1, Ctk2;      // total-load concentration now, previous, second previous (kg/m^3)

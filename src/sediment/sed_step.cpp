@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "sediment/bed_composition.hpp"
 #include "sediment/bed_layers.hpp"
 #include "sediment/bed_slope.hpp"
+#include "sediment/bed_supply.hpp"
 #include "sediment/bnd_open_faces.hpp"
 #include "sediment/capacity_formulas.hpp"
 #include "sediment/capacity_lundvarl.hpp"
@@ -206,10 +208,9 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_c
 // sorting has settled. That source, times dt, is made with the bounds.
 // The cell's bed gives back what they made, or takes what they removed:
 // clip_bed(i, ks), the amount the bed change of the iteration takes off
-// (bed_terms). A bed gives no more than it holds of the class: with a
-// graded bed the class's part of the mixing layer, above a hard bottom
-// what lies above it; before the morphology the fixed bed takes every
-// exchange. Returns what the beds could not give back (kg).
+// (bed_terms). A bed gives no more than it holds of the class
+// (class_held, bed_supply.hpp); before the morphology the fixed bed takes
+// every exchange. Returns what the beds could not give back (kg).
 double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const mat1<float>& acoef,
                      const vec1<float>& phi, sed_state& ss) {
     const grid_geom& g = e.g;
@@ -217,6 +218,9 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
     const int n = g.ncells;
     const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
     const double rr = (1.0 - static_cast<double>(e.ctrl.relax(var_sed))) / e.ctrl.relax(var_sed);
+    const bool limited = sp.morph_now && ss.class_held.size1() >= static_cast<std::size_t>(n) &&
+                         ss.supply_cap.size1() >= static_cast<std::size_t>(n);
+    const auto capped = [&](int i) { return limited && ss.supply_cap(i, ks) >= 0.0f; };
     // the load (kg) the bounds make in wet cell i
     const auto made_in = [&](int i) {
         const float c = phi(i), c0 = ss.clip_entry(i);
@@ -229,16 +233,15 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
         }
         if (c < 0.0f || c > sp.cap_max) {
             const float b = c < 0.0f ? 0.0f : sp.cap_max;
+            // a cell whose exchange is what its bed holds has none in C
+            const double aw = capped(i) ? 0.0 : static_cast<double>(ss.alphat(i)) * ws;
             made += static_cast<double>(g.areap(i)) * (b - c) *
-                    (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + static_cast<double>(ss.alphat(i)) * ws * dt);
+                    (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + aw * dt);
         }
         return made;
     };
     // kg of the water's load per m of the cell's bed over its area
     const double per_m = static_cast<double>(sp.rhosed) * sp.solid_frac / std::max(sp.morfac, 1.0e-6f);
-    const bool graded = !sp.single_size && ss.db.size1() > 0;
-    const bool hard = ss.hb_cells.size() > 0;
-    const mat1<float>& p1 = ss.pbk.front();
     // clip_bed(i, ks) of wet cell i; returns what its bed could not give
     // back (kg)
     const auto settle = [&](int i) {
@@ -247,20 +250,17 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
         const double made = made_in(i);
         if (made == 0.0 || std::isnan(made)) return 0.0;  // nothing, or not a number
         double taken = made;
-        if (made > 0.0 && sp.morph_now) {
-            // what the bed holds of the class (kg of load)
-            const double a = g.areap(i) * per_m;
-            double held = HUGE_VAL;
-            if (graded) {
-                held = 0.0;
-                for (std::size_t l = 0; l < ss.pbk.size() && l < ss.db.size2(); ++l)
-                    held += static_cast<double>(ss.db(i, static_cast<int>(l) + 1)) * ss.pbk[l](i, ks);
-                held *= a;
-            }
-            if (hard && ss.hb_zb(i) > -900.0f)
-                held = std::min(held, a * (graded ? p1(i, ks) : 1.0f) *
-                                          std::max(static_cast<double>(g.zb(i)) - ss.hb_zb(i), 0.0));
-            taken = std::min(made, held);
+        if (made > 0.0 && limited && ss.sand_held(i) < std::numeric_limits<float>::infinity()) {
+            // what the bed holds of the class (kg of load) less what the
+            // exchange of this solve takes, A dt (alpha ws (C* - b) - Sb) of
+            // the bounded C b, or A dt (e - Sb) where that is all it holds
+            const double b =
+                std::min(std::max(static_cast<double>(phi(i)), 0.0), static_cast<double>(sp.cap_max));
+            const double ex = capped(i) ? static_cast<double>(ss.alphat(i)) * ws * ss.supply_cap(i, ks)
+                                        : static_cast<double>(ss.alphat(i)) * ws * (ss.Ctkstar(i, ks) - b);
+            const double held = g.areap(i) * (per_m * ss.class_held(i, ks) -
+                                              dt * std::max(ex - static_cast<double>(ss.Sb(i, ks)), 0.0));
+            taken = std::min(made, std::max(held, 0.0));
         }
         ss.clip_bed(i, ks) = static_cast<float>(taken);
         return made - static_cast<double>(ss.clip_bed(i, ks));
@@ -370,6 +370,12 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     const bool bed_comp_now = sp.calc_bed_comp && e.ctrl.timehrs >= sp.bed_comp_start;
 
     if (nsed > 1) mixing_layer(g, sp, e.waves, e.rc.run_mode, ss);
+    // What each cell's bed holds, which the step takes no more of: none
+    // before the morphology starts, where the fixed bed takes every exchange.
+    if (sp.morph_now)
+        bed_sand_held(g, sp, ss);
+    else
+        ss.sand_held.clear();
 
     const bool two = nsed > 1 && sp.sed_coupling;
     const std::string header = sed_iter_header(two);
@@ -448,9 +454,21 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // rsc of the active cells starts from 0 at the first class of every
     // iteration (bound_class); nothing else writes the ghosts' entries.
     std::fill(ss.rsc.data() + n, ss.rsc.data() + ss.rsc.size(), 0.0f);
+    // Where the sand a bed holds is limited (a graded bed, a hard bottom),
+    // the solves of the last iteration the limit allows are not relaxed:
+    // the relaxed equation ap/r C = sum_k a_k C_k + su + (1 - r)/r ap C0 holds
+    // a source of its own, (1 - r)/r ap (C0 - C), which vanishes only where
+    // the iteration has come to rest, and where it has not, the
+    // concentrations the step ends with would carry it, which the bed can
+    // give only as far as it holds the class (a bed without limit gives it).
+    // With r = 1 they keep their sediment with the capacities they were
+    // solved with; no later iteration is damped by the relaxation.
+    const float relax = e.ctrl.relax(var_sed);
+    const bool last_unrelaxed = ss.sand_held.size() >= static_cast<std::size_t>(n);
     for (it = 1; it <= maxiter; ++it) {
         sp.Ctk_res = 0.0f;
         sp.errpbk = 0.0f;
+        if (it == maxiter && last_unrelaxed) e.ctrl.relax(var_sed) = 1.0f;
         for (int ks = 1; ks <= nsed; ++ks) {
             const sed_state::class_system& sys = ss.sys[static_cast<std::size_t>(ks - 1)];
             // the solve starts from the class's concentrations, ghosts included
@@ -498,6 +516,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, ks == 1, phi, ss.rsc, ss.Ctk, ks,
                                               low.live ? low.v.data() : nullptr);
             ss.class_scale[kc] = bad.cmax;
+            sed_supply_capped(n, ks, ss);
             if (bad.cells > 0 && !nan_told[static_cast<std::size_t>(ks - 1)]) {
                 nan_told[static_cast<std::size_t>(ks - 1)] = true;
                 diag_warning(
@@ -513,21 +532,18 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             }
         }
 
+        e.ctrl.relax(var_sed) = relax;
         if (bed_each_iteration) bed_terms();
 
         if (it == 1 || it % 10 == 0) std::cout << sed_iter_line(it, sp.Ctk_res, two, sp.errpbk) << '\n';
         if (sed_iter_stop(it, sp)) break;
     }
     if (!bed_each_iteration) bed_terms();
-    // A graded bed takes the exchange of the classes' last solves, and its
-    // mixing layer what that leaves in it.
+    // A graded bed takes the exchange of the classes' last solves.
     if (!sp.single_size) {
         bedchange_exchange(g, fs, e.ctrl, sp, ss);
         if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
-        mixing_layer_content(g, fs, sp, ss);
     }
-    // The load of the cells that dried settles on their beds.
-    drying_deposit(g, sp, e.structs, ss);
     // A graded bed's change, dzb_k of the last iteration, against the
     // exchange the classes' last solves had with the bed, with their C*
     // and the bounded C: A_b (1 - n) dzb_k / morfac - A dt (alpha ws (C - C*)
@@ -553,6 +569,22 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             ss.sort_step[0] += v;
         }
     }
+    // A bed gives no more than it holds: what the last solves took beyond
+    // that, the beds could not give, and the balance books it with the
+    // bounded concentrations.
+    if (sp.morph_now) {
+        std::vector<double> owed;
+        bed_supply_limit(g, sp, e.structs, ss, owed);
+        if (sp.balance_on) {
+            ss.clip_step.resize(static_cast<std::size_t>(nsed) + 1, 0.0);
+            for (int k = 1; k <= nsed; ++k)
+                ss.clip_step[static_cast<std::size_t>(k)] += owed[static_cast<std::size_t>(k)];
+        }
+    }
+    // A graded bed's mixing layer holds what the bed change leaves in it.
+    if (!sp.single_size) mixing_layer_content(g, fs, sp, ss);
+    // The load of the cells that dried settles on their beds.
+    drying_deposit(g, sp, e.structs, ss);
     // A ghost behind an outflow face takes the concentration its cell has
     // after the last solve, the one the face carried out.
     // Where water enters, the face also carried (a_k + F)(C - C_ghost), the
@@ -714,6 +746,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
 
     sed_total(g, fs, &e.waves, sp, ss);
     sed_step_stat(g, fs.iwet, sp, ss);
+    if (sp.morph_now) sand_out_note(g, e.ctrl.timehrs, ss);
     if (sp.balance_on && sp.morph_now) sed_balance_log(e, sp, ss);
     sed_bnd_bedchange(e, sp, ss);
     ss.step_seconds += omp_get_wtime() - t_start;

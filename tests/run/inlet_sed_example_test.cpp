@@ -183,4 +183,37 @@ TEST_P(InletSedExample, DayScoursTheThroatBuildsTheShoalsAndKeepsTheSediment) {
 INSTANTIATE_TEST_SUITE_P(Runs, InletSedExample, ::testing::Values("inlet_sed", "inlet_sed3", coupled),
                          [](const auto& info) { return std::string(info.param); });
 
+class InletSedShortRamp : public qel::runtest::program_fixture {
+protected:
+    InletSedShortRamp() : program_fixture("qel_inlet_sed_ramp_") {}
+};
+
+// The three-class example under a ramp of half an hour, to 0.4 h: by then
+// the jet through the throat erodes some ten times its mixing layer in a
+// step. The bed gains only what the water gives it: each row after Net
+// within 1e-6 of the erosion, the balance within 1e-5 of it. (Before, the
+// mixing layer's fractions swung between 0 and 1 from one iteration to the
+// next, and the iteration's own source, which the beds could not give,
+// made 468 m^3, 3 % of the exchange, by 0.4 h; 1,393 m^3 by 2 h.)
+TEST_F(InletSedShortRamp, ThreeClassesKeepTheirSediment) {
+    const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
+    copy_example(
+        "inlet-sed", "inlet_sed3.qecards",
+        {{"DURATION_RUN [^\n]*", "DURATION_RUN 0.4 hrs"}, {"DURATION_RAMP [^\n]*", "DURATION_RAMP 0.5 hrs"}});
+    int code = 0;
+    const std::string out =
+        qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
+                                        (dir_ / "inlet.2dm").string() + "' 2>&1",
+                                    code);
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_EQ(run("inlet_sed3.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+    std::ifstream in(dir_ / "QEL_DIAG.txt");
+    std::ostringstream log;
+    log << in.rdbuf();
+    const table_end t = last_table(log.str());
+    ASSERT_LT(t.erosion, -1.0e4);
+    EXPECT_LT(std::fabs(t.made - t.balance), 1.0e-6 * -t.erosion) << "rows after Net " << t.made - t.balance;
+    EXPECT_LT(std::fabs(t.balance), 1.0e-5 * -t.erosion) << "balance " << t.balance;
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bed_fixtures.hpp"
+#include "sediment/bed_supply.hpp"
 
 namespace qel {
 namespace {
@@ -141,9 +142,11 @@ TEST(Bedchangesort, SettledIterationClosesExnerAndLayerBalance) {
     }
 }
 
-// A class driven below zero by an iteration that starts far from the final
-// bed change is held at 1e-20 before the normalisation: no fraction reaches
-// zero, every one stays in [1e-20, 1] and they sum to 1.
+// A class driven below zero (here by a slope term that takes more of it
+// than the layer holds) is held at 1e-20 before the normalisation: no
+// fraction reaches zero, every one stays in (0, 1] and they sum to 1. (The
+// others then sum to more than 1, so the held class ends a little below
+// 1e-20 after the normalisation.)
 TEST(Bedchangesort, FractionsHeldAboveZero) {
     bed_case c = sort_cell(0.02f, 0.02f);
     for (int k = 1; k <= 3; ++k) c.ss.pbk1(1, k) = c.P(1)(1, k) = c.P(2)(1, k) = k == 3 ? 1e-6f : 0.5f;
@@ -154,7 +157,7 @@ TEST(Bedchangesort, FractionsHeldAboveZero) {
     bedchangesort(c.g, c.fs, c.fc, c.sp, c.ss);
     double sum = 0.0;
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_GE(c.P(1)(1, k), 1e-20f) << k;
+        EXPECT_GT(c.P(1)(1, k), 0.0f) << k;
         EXPECT_LE(c.P(1)(1, k), 1.0f) << k;
         sum += c.P(1)(1, k);
     }
@@ -295,6 +298,94 @@ TEST(Bedgrad, DryCellKeepsItsStackUnlessItTookADeposit) {
         for (int l = 1; l <= 5; ++l) {
             EXPECT_EQ(dry.ss.db(1, l), wet.ss.db(1, l)) << l;
             for (int k = 1; k <= 2; ++k) EXPECT_EQ(dry.P(l)(1, k), wet.P(l)(1, k)) << l;
+        }
+    }
+}
+
+// What a cell's bed holds at the start of the step, of all classes and of
+// each: the layers from the top down (the mixing layer with its fractions of
+// the start of the step), no deeper than a hard bottom. The cell of
+// layer_cell: 0.02, 0.2, 0.1, 0.2 and 0.3 m of class-1 fractions 0.3, 0.6,
+// 0.7, 0.8, 0.9.
+TEST(BedSandHeld, TheLayersDownToTheHardBottom) {
+    struct row {
+        const char* name;
+        float below_bed;  // hard bottom below the bed (m), or -1 none
+        double sand, class1;
+    };
+    const row rows[] = {
+        {"no hard bottom", -1.0f, 0.82, 0.02 * 0.3 + 0.2 * 0.6 + 0.1 * 0.7 + 0.2 * 0.8 + 0.3 * 0.9},
+        {"hard bottom in layer 3", 0.27f, 0.27, 0.02 * 0.3 + 0.2 * 0.6 + 0.05 * 0.7},
+        {"on the hard bottom", 0.0f, 0.0, 0.0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        bed_case c = layer_cell(0.2f, 0.0f, 0.0f);
+        if (r.below_bed >= 0.0f) {
+            c.ss.hb_cells = {1};
+            c.ss.hb_zb(1) = c.ss.zb1(1) - r.below_bed;
+        }
+        bed_sand_held(c.g, c.sp, c.ss);
+        EXPECT_NEAR(c.ss.sand_held(1), r.sand, 1e-6);
+        EXPECT_NEAR(c.ss.class_held(1, 1), r.class1, 1e-6);
+        EXPECT_NEAR(c.ss.class_held(1, 1) + c.ss.class_held(1, 2), r.sand, 1e-6);
+    }
+}
+
+// A mixing layer whose bottom sinks through layer 2 in one step takes the
+// top of the layers beneath in their order, the mixing layer and layer 2 on
+// take what that leaves, and every class's content changes by just its bed
+// change; a bed that gives all its sand keeps empty layers, its mixing
+// layer too. Erosion of each class in the share crossing the bottom, from
+// the cell of layer_cell (layer 2 0.05 m; 0.1, 0.2 and 0.3 m beneath).
+TEST(Bedgrad, SinkingThroughLayerTwoTakesTheLayersInTheirOrder) {
+    struct row {
+        const char* name;
+        float dzb;
+        float db[5];  // thicknesses after the step, layers 1..5
+    };
+    const row rows[] = {
+        // 0.05 of layer 2 and 0.05 of layer 3; layers 4, 5 move up and the
+        // last splits into two
+        {"into layer 3", -0.1f, {0.02f, 0.05f, 0.2f, 0.15f, 0.15f}},
+        // 0.005 m left of layer 4 merges with layer 5; the 0.305 m are four layers
+        {"to the bottom of layer 4", -0.345f, {0.02f, 0.07625f, 0.07625f, 0.07625f, 0.07625f}},
+        // the sand beneath runs out: the mixing layer is what is left
+        {"all but the mixing layer", -0.65f, {0.02f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"all of it", -0.67f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        bed_case c = layer_cell(0.05f, 0.0f, 0.0f);
+        bed_sand_held(c.g, c.sp, c.ss);
+        const std::vector<double> c0 = content(c, c.ss.db1, 0.02, c.ss.pbk1);
+        // what crosses the bottom, erosion of each class in its share
+        const double sunk = std::min(-static_cast<double>(r.dzb), 0.65);
+        double want[2] = {0.0, 0.0}, left = sunk;
+        for (int l = 2; l <= 5 && left > 0.0; ++l) {
+            const double t = std::min(left, static_cast<double>(c.ss.db1(1, l)));
+            want[0] += t * c.P(l)(1, 1);
+            want[1] += t * c.P(l)(1, 2);
+            left -= t;
+        }
+        // from the mixing layer itself, beyond the sand beneath
+        const double from_top = -static_cast<double>(r.dzb) - sunk;
+        want[0] += from_top * 0.3;
+        want[1] += from_top * 0.7;
+        c.ss.dzbk(1, 1) = static_cast<float>(-want[0]);
+        c.ss.dzbk(1, 2) = static_cast<float>(-want[1]);
+        c.ss.dzb(1) = c.ss.dzbk(1, 1) + c.ss.dzbk(1, 2);
+        mixing_layer_content(c.g, c.fs, c.sp, c.ss);
+        bedgrad(c.g, c.fs, c.sp, c.ss);
+        for (int l = 1; l <= 5; ++l) EXPECT_NEAR(c.ss.db(1, l), r.db[l - 1], 2e-6f) << "layer " << l;
+        const std::vector<double> c1 = content(c, c.ss.db, c.ss.db(1, 1), c.P(1));
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_NEAR(c1[k - 1] - c0[k - 1], c.ss.dzbk(1, k), 2e-6) << "class " << k;
+            for (int l = 1; l <= 5; ++l) EXPECT_GE(c.P(l)(1, k), 0.0f) << "layer " << l;
+        }
+        // the mixing layer keeps its composition: each class went in its share
+        if (c.ss.db(1, 1) > 0.0f) {
+            EXPECT_NEAR(c.P(1)(1, 1), 0.3f, 1e-5f);
         }
     }
 }

@@ -227,6 +227,73 @@ TEST(SedBalanceTable, TwelveClassRunWritesTheWholeTable) {
 // Before the morphology starts no table is written and nothing
 // accumulates; at the first balance step the cumulative row is the current
 // row; afterwards the cumulative sums grow by each step's.
+// At the end of a run, a row after Net whose amount lies beyond 0.01 % of
+// the sediment the water exchanged (the Cumulative row's normaliser) is
+// warned, as the water balance is; one within it is not, nor a row of a
+// run without the balance. The cells whose bed ran out of sand are counted
+// with the first and the last.
+TEST(SedRunSummary, RowsBeyondTheirToleranceAreWarned) {
+    struct row {
+        const char* name;
+        double shallow, bounded, sorting;
+        std::vector<std::string> warned;
+    };
+    const row rows[] = {
+        {"at rounding", 1.0e-6, -2.0e-7, 3.0e-6, {}},
+        {"bounded within its tolerance", 0.0, 0.099, 0.0, {}},
+        {"bounded and sorting beyond",
+         5.0e-5,
+         0.5,
+         -0.2,
+         {"WARNING: The run's sediment balance: Bounded Conc. is more than 0.01 % of the sediment exchanged",
+          "WARNING: The run's sediment balance: Bed Sorting is more than 0.01 % of the sediment exchanged"}},
+        {"unscaled load beyond",
+         -0.25,
+         0.0,
+         0.0,
+         {"WARNING: The run's sediment balance: Unscaled Load is more than 0.01 % of the sediment "
+          "exchanged"}},
+    };
+    const qel::grid_geom g =
+        qel::testgrid::cart_grid({.nx = 4, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        qel::runtest::quiet_run quiet("sed_run_summary");
+        qel::sed_params sp;
+        sp.balance_on = true;
+        qel::sed_state ss;
+        ss.bal_cum = {entry(0.0, 0.0, 0.0, 0.0, 0.0, 0.0)};
+        ss.bal_cum[0].normaliser = 1000.0;
+        ss.shallow_cum = {r.shallow};
+        ss.clip_cum = {r.bounded};
+        ss.sort_cum = {r.sorting};
+        qel::sed_run_summary(g, sp, ss);
+        std::vector<std::string> warned;
+        for (const std::string& l : split_lines(quiet.log()))
+            if (l.rfind("WARNING: ", 0) == 0) warned.push_back(l);
+        EXPECT_EQ(warned, r.warned);
+        // without the balance, nothing more
+        sp.balance_on = false;
+        qel::sed_run_summary(g, sp, ss);
+        std::size_t all = 0;
+        for (const std::string& l : split_lines(quiet.log())) all += l.rfind("WARNING: ", 0) == 0;
+        EXPECT_EQ(all, r.warned.size());
+    }
+    qel::runtest::quiet_run quiet("sed_run_summary_cells");
+    qel::sed_params sp;
+    qel::sed_state ss;
+    ss.sand_out_cells = 3;
+    ss.sand_out_first = 2;
+    ss.sand_out_first_hrs = 0.5f;
+    ss.sand_out_last = 11;
+    ss.sand_out_last_hrs = 2.25f;
+    qel::sed_run_summary(g, sp, ss);
+    EXPECT_EQ(count_of(quiet.log(),
+                       " Cells whose bed ran out of sand: 3, the first cell 2 at 0.5 h, the last cell "
+                       "11 at 2.25 h"),
+              1u);
+}
+
 TEST(SedBalanceLog, NothingBeforeTheMorphologyStartsThenCumulativeFromTheFirstStep) {
     qel::runtest::quiet_run quiet("sed_balance_start");
     sed_basin b(qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}),

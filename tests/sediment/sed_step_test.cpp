@@ -27,6 +27,7 @@
 #include "numerics/team_sums.hpp"
 #include "run/structure_run_fixture.hpp"
 #include "sed_step_fixture.hpp"
+#include "sediment/bed_supply.hpp"
 #include "sediment/sed_conc_eq.hpp"
 #include "sediment/sed_stats.hpp"
 
@@ -141,29 +142,58 @@ TEST(SedConcEq, DryCellIsTheMeanOfItsWetNeighboursAndStartsFromTheLowest) {
     }
 }
 
-// The capacity of a hard-bottom cell is bounded by the sediment above the
-// hard bottom; a cell on its hard bottom with no load gets none, and a cell
-// with no exchange (alpha 0) is left alone.
-TEST(SedConcEq, HardBottomLimitsTheCapacityWhereThereIsExchange) {
+// A hard-bottom cell gives the water no more than lies above its hard
+// bottom: a cell on its hard bottom, which a flow at capacity would erode,
+// exchanges nothing (its system is that of a cell without exchange, alpha
+// 0) and is marked as out of sand; a cell with a metre of sand above its hard
+// bottom, and a cell with no exchange, keep the system of a bed without
+// limit.
+TEST(SedConcEq, HardBottomLimitsTheExchangeToTheSandAboveIt) {
     qel::runtest::quiet_run quiet("sed_conc_hb");
     sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
                 2.0f, {0.2f});
     model& m = b.m();
     qel::sed_state& ss = m.sedst;
+    m.sed.morph_now = true;
+    ss.CtstarP.fill(0.5f);
+    ss.Ctk.fill(0.0f);
+    ss.Sb.fill(0.0f);
+    // the system without any limit, and with cell 3 exchanging nothing
+    const auto assemble = [&] {
+        qel::coeffsourcesink_c(inputs_of(m), qel::conv_upwind, 1, m.sed, ss, m.flow.acoef, m.flow.su,
+                               m.flow.sp);
+        return std::pair{m.flow.su, m.flow.sp};
+    };
+    const auto free_bed = assemble();
+    const float alpha3 = ss.alphat(3);
+    ss.alphat(3) = 0.0f;
+    const auto no_exchange = assemble();
+    ss.alphat(3) = alpha3;
+
     ss.hb_cells = {3, 4, 5};
     ss.hb_zb(3) = m.grid.zb(3);         // on the hard bottom
     ss.hb_zb(4) = m.grid.zb(4);         // on it too, but no exchange
     ss.hb_zb(5) = m.grid.zb(5) - 1.0f;  // a metre of sand above it
     ss.alphat(4) = 0.0f;
-    ss.CtstarP.fill(0.5f);
-    ss.Ctk.fill(0.0f);
-    ss.Sb.fill(0.0f);
-    qel::coeffsourcesink_c(inputs_of(m), qel::conv_upwind, 1, m.sed, ss, m.flow.acoef, m.flow.su, m.flow.sp);
-    EXPECT_EQ(ss.CtstarP(3, 1), 0.0f);
-    EXPECT_EQ(ss.Ctkstar(3, 1), 0.0f);
-    EXPECT_EQ(ss.CtstarP(4, 1), 0.5f);
-    EXPECT_EQ(ss.CtstarP(5, 1), 0.5f);
-    EXPECT_EQ(ss.CtstarP(6, 1), 0.5f);
+    qel::bed_sand_held(m.grid, m.sed, ss);
+    EXPECT_EQ(ss.sand_held(3), 0.0f);
+    EXPECT_FLOAT_EQ(ss.sand_held(5), 1.0f);
+    const auto limited = assemble();
+    EXPECT_EQ(limited.first(3), no_exchange.first(3));
+    EXPECT_FLOAT_EQ(limited.second(3), no_exchange.second(3));
+    EXPECT_EQ(ss.supply_cap(3, 1), 0.0f);
+    EXPECT_EQ(ss.sand_short[2], 1);
+    for (int i : {5, 6}) {
+        EXPECT_EQ(limited.first(i), free_bed.first(i)) << i;
+        EXPECT_EQ(limited.second(i), free_bed.second(i)) << i;
+        EXPECT_EQ(ss.supply_cap(i, 1), -1.0f) << i;
+    }
+    EXPECT_EQ(ss.supply_cap(4, 1), -1.0f);
+    EXPECT_EQ(ss.sand_short[3], 0);
+    // after the solve, C* = C: the bed change alpha ws (C - C*) is 0
+    ss.Ctk(3, 1) = 0.02f;
+    qel::sed_supply_capped(m.grid.ncells, 1, ss);
+    EXPECT_EQ(ss.Ctkstar(3, 1), 0.02f);
 }
 
 // Still water over a sand bed: no capacity, so no load and no bed change.
