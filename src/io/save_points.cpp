@@ -212,7 +212,19 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
                 ".sp";
         if (!g.on) g.interval = -1.0f;
     }
-    // groups whose module is not part of the run
+    // groups whose module is not part of the run: named, and not written
+    const auto not_in_run = [&oc](std::size_t a, bool module_on, const std::string& why) {
+        const savept_group& g = oc.savept[a];
+        if (!g.on || module_on) return;
+        std::string points;
+        for (const std::string& n : g.point_names) points += " " + std::string(text_trimmed(n));
+        diag_warning("Save-point group " + g.name + " is not written: the run has " + why,
+                     "  Save points of the group:" + points);
+    };
+    not_in_run(1, env.sed_on, "no sediment transport");
+    not_in_run(4, env.sed_on, "no sediment transport");
+    not_in_run(2, env.sal_on, "no salinity transport");
+    not_in_run(3, env.wave_present, "no waves");
     oc.savept[1].on = oc.savept[1].on && env.sed_on;
     oc.savept[4].on = oc.savept[4].on && env.sed_on;
     oc.savept[2].on = oc.savept[2].on && env.sal_on;
