@@ -6,6 +6,9 @@
 // run that no longer gives it, fails here. To add a figure, add a row (and,
 // for a value not read yet, its line in the run's reader below).
 //
+// The inlet example on the Shinnecock mesh (where the project's shared data
+// holds it): the nodes of the bay's flats that dry at low and high water, and
+// no wet node below its bed.
 // The basin example (examples/basin): rain of 0.1 m/h for six hours over a
 // closed basin whose beach wets column by column; its water balance keeps
 // the rain. The plane-beach example (examples/plane-beach), coupled flow and
@@ -26,6 +29,7 @@
 
 #include "h5_record.hpp"
 #include "program_fixture.hpp"
+#include "support/test_command.hpp"
 
 namespace qel::runtest {
 namespace {
@@ -52,6 +56,14 @@ const std::vector<doc_figure> figures = {
     {"README.md", "the run's stored water equals its rain (270,400 m³)", "basin", "rain (m^3)", 270350.0, 270450.0},
     {"README.md", "the run's stored water equals its rain (270,400 m³) to less than 1 m³", "basin",
      "water balance error (m^3), its size", 0.0, 1.0},
+    // ---- the inlet example on the Shinnecock mesh ----
+    {"README.md", "the flats and marsh of the bay dry: about 30 of the 3,070 nodes", "inlet", "nodes", 3070, 3070},
+    {"README.md", "about 30 of the 3,070 nodes are −999 at low water (7 h and 19 h)", "inlet",
+     "dry nodes at 7 h", 27, 33},
+    {"README.md", "about 30 of the 3,070 nodes are −999 at low water (7 h and 19 h)", "inlet",
+     "dry nodes at 19 h", 27, 33},
+    {"README.md", "8 to 10 at high water", "inlet", "fewest dry nodes around the high water of 13 h", 8, 10},
+    {"README.md", "no node shows a level below its bed", "inlet", "nodes below their bed", 0, 0},
     // ---- the plane-beach example ----
     {"README.md", "the lowest level at the end of the run, just seaward of the breakers, is −0.13 mm",
      "plane-beach", "lowest level (mm)", -0.135, -0.125},
@@ -133,6 +145,51 @@ TEST_F(DocFigures, TheBasinExampleGivesTheFiguresTheDocsState) {
     v["rain (m^3)"] = summary_value(out, "   In (open boundaries, precipitation):");
     v["water balance error (m^3), its size"] = std::fabs(summary_value(out, "   Error (stored - in + out):"));
     expect_rows("basin", v);
+}
+
+// The inlet example as scripts/run-example runs it on the Shinnecock mesh:
+// a day of M2 tide of 0.5 m over the bay's drying flats.
+TEST_F(DocFigures, TheInletExampleGivesTheFiguresTheDocsState) {
+    const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
+    const fs::path fort14 = root / "../shared/data/adcirc-shinnecock/fort.14";
+    if (!fs::exists(fort14)) GTEST_SKIP() << "no Shinnecock mesh at " << fort14;
+    // on four threads, which give the levels of one to the last bit
+    copy_example("inlet", "inlet.qecards", {{"END_PARAMETERS", "NUM_THREADS 4\nEND_PARAMETERS"}});
+    int code = 0;
+    const std::string out = qel::testfiles::run_command(
+        "python3 '" + (root / "scripts/fort14_to_2dm.py").string() + "' '" + fort14.string() + "' '" +
+            (dir_ / "inlet.2dm").string() + "' 2>&1",
+        code);
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_EQ(run("inlet.qecards", 600), 0) << (dir_ / "stdout.txt");
+    // the bed of every node, positive down, in the order of the ND lines
+    std::vector<double> depth;
+    for (const std::string& l : lines("inlet.2dm")) {
+        if (!l.starts_with("ND ")) continue;
+        std::istringstream nd(l.substr(3));
+        double id = 0.0, x = 0.0, y = 0.0, d = 0.0;
+        nd >> id >> x >> y >> d;
+        depth.push_back(d);
+    }
+    const h5_records eta = all_records(dir_ / "inlet_wse.h5", "Simulation/Water_Elevation");
+    ASSERT_EQ(eta.t.size(), 25u);
+    std::map<std::string, double> v;
+    v["nodes"] = static_cast<double>(depth.size());
+    v["fewest dry nodes around the high water of 13 h"] = 1.0e9;
+    double below = 0.0;
+    for (std::size_t k = 0; k < eta.t.size(); ++k) {
+        ASSERT_EQ(eta.v[k].size(), depth.size());
+        const double dry = static_cast<double>(std::count(eta.v[k].begin(), eta.v[k].end(), -999.0f));
+        if (std::fabs(eta.t[k] - 7.0) < 1.0e-6) v["dry nodes at 7 h"] = dry;
+        if (std::fabs(eta.t[k] - 19.0) < 1.0e-6) v["dry nodes at 19 h"] = dry;
+        if (eta.t[k] >= 12.0 - 1.0e-6 && eta.t[k] <= 14.0 + 1.0e-6)
+            v["fewest dry nodes around the high water of 13 h"] =
+                std::min(v["fewest dry nodes around the high water of 13 h"], dry);
+        for (std::size_t n = 0; n < depth.size(); ++n)
+            if (eta.v[k][n] != -999.0f && eta.v[k][n] + depth[n] < 0.0) ++below;
+    }
+    v["nodes below their bed"] = below;
+    expect_rows("inlet", v);
 }
 
 // The direction (deg from the shore normal) that Snell's law gives a wave of
