@@ -423,6 +423,8 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
             b.tdb_seen = true;
         } else if (is_one_of(t, {"BOUNDARY_END", "END"})) {
             ended = true;
+        } else if (t == "END_PARAMETERS") {
+            block_not_ended(cards, "BOUNDARY_BEGIN");
         } else if (!is_one_of(t, {"SALINITY_BLOCK", "SALT_BLOCK", "SAL_BLOCK"})) {
             // The salinity lines are passed over as known; any other is named,
             // and a sub-block's begin card misspelt ends the run.

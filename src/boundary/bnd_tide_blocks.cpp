@@ -67,6 +67,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
     std::vector<int> list;
     std::array<float, ntide_const> amp{}, phase{};
     constituent_lines given;
+    const std::string begin_where = card_location(cards);
     const sub_block_unknown unknown = read_sub_block(cards, "TIDAL_CONSTITUENTS_BEGIN", 10, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"},
                    [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
@@ -101,7 +102,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
                        }
                        return true;
                    });
-    require_constituents(unknown, list.size());
+    require_constituents(unknown, list.size(), begin_where);
     float fa = 1.0f, fp = 1.0f;
     unitconv_factor(amp_unit, "m", fa);
     unitconv_factor(phase_unit, "rad", fp);
@@ -117,6 +118,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
     std::string amp_unit = "m", phase_unit = "deg", speed_unit = "deg";
     std::vector<float> speed, amp, phase;
     constituent_lines given;
+    const std::string begin_where = card_location(cards);
     const sub_block_unknown unknown = read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
                    {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"}, [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
@@ -154,7 +156,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
                        }
                        return true;
                    });
-    require_constituents(unknown, speed.size());
+    require_constituents(unknown, speed.size(), begin_where);
     float fa = 1.0f, fp = 1.0f, fs = 1.0f;
     unitconv_factor(amp_unit, "m", fa);
     unitconv_factor(phase_unit, "rad", fp);

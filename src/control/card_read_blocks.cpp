@@ -61,6 +61,16 @@ void block_card_refused(const line_reader& cards, std::string_view word, std::st
     diag_error(block_card_unknown_line(word, block), why, card_location(cards));
 }
 
+void block_not_ended(const line_reader& cards, std::string_view block, bool at_end_of_file) {
+    std::string end_card(text_trimmed(block));
+    if (end_card.ends_with("_BEGIN")) end_card.resize(end_card.size() - 6);
+    end_card += "_END";
+    const std::string title = "Block " + std::string(text_trimmed(block)) + " not ended: " + end_card + " is missing";
+    if (at_end_of_file) diag_error(title, "  The file ends within the block: " + cards.name());
+    diag_error(title, "  Card found within the block: " + std::string(text_trimmed(cards.line())),
+               card_location(cards));
+}
+
 std::string block_begin_word(const line_reader& cards, std::string_view fallback) {
     free_reader r(cards.line());
     std::string word;

@@ -389,6 +389,16 @@ void block_card_unknown(const line_reader& cards, std::string_view word, std::st
 [[noreturn]] void block_card_refused(const line_reader& cards, std::string_view word, std::string_view block,
                                      std::string_view why);
 
+// Ends the run: the end card of the block begun by `block` (its begin card as
+// written, "_BEGIN" turned into "_END") is missing, and the block would take
+// the cards after it:
+//   "ERROR: Block <block> not ended: <end card> is missing"
+//   "  Card found within the block: <line>" and "  Line <n> of <card file>"
+//   (another block's end card, or END_PARAMETERS, on the current line), or
+//   "  The file ends within the block: <card file>" with `at_end_of_file`.
+[[noreturn]] void block_not_ended(const line_reader& cards, std::string_view block,
+                                  bool at_end_of_file = false);
+
 // "Card <word> not recognised in block <block>".
 std::string block_card_unknown_line(std::string_view word, std::string_view block);
 

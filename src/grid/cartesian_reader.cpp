@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <map>
 #include <string>
@@ -88,7 +89,15 @@ double keyword_real(cart_file& f, const char* default_unit, const char* target_u
     }
     float factor = 1.0f, offset = 0.0f;
     unitconv_factor(unit.substr(0, 10), target_unit, factor, &offset);
-    return value * factor + offset;
+    // The grid's angle is kept in single precision and its origin turns into
+    // single-precision coordinates: a value beyond them is refused here, as
+    // on the card, not met later as an infinite coordinate.
+    const double converted = value * factor + offset;
+    if (!(std::fabs(converted) <= static_cast<double>(std::numeric_limits<float>::max())))
+        diag_error("Could not read value in grid file: " + f.name, where(f),
+                   "  The value is beyond the largest single-precision number (" +
+                       free_number(std::numeric_limits<float>::max()) + ")");
+    return converted;
 }
 
 // A cell count after the keyword: a whole number of at least 1, alone on

@@ -59,6 +59,15 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             card_file_missing("Could not find grid file: " + std::string(text_trimmed(g.grid_file)),
                               g.grid_card_line, g.grid_card_where);
     };
+    // Without a GRID_FILE card (or a telescoping file) the grid is the
+    // model-data file named after the card file; where that is not there
+    // either, what is missing is the card, not that file.
+    if (g.grid_type == 0 && g.grid_card_line.empty() && !g.tel_card && !file_exists(g.grid_file) &&
+        not_regular_kind(g.grid_file).empty())
+        diag_error("Missing Card GRID_FILE: the card file names no grid",
+                   "  Give the grid on a GRID_FILE card (a .cart, .h5 or .2dm file) or on a TELESCOPING card",
+                   "  Without either the grid is the model-data file " +
+                       std::string(text_trimmed(g.grid_file)) + ", which is not there either");
 
     input_guard_add(g.grid_type == 1 ? g.tel_file : g.grid_file, "grid file");
     // A pipe or a folder would block the reader or fail deep inside it.
@@ -76,7 +85,9 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
                 require_grid_file();
                 read_grid_h5(g);
             } else {
-                unsupported("  Grid file: " + g.grid_file);
+                diag_error("Unsupported Input Grid Type", "  Grid file: " + g.grid_file,
+                           "  GRID_FILE takes a .cart, .h5 or .2dm file (the extension in lower case but .2dm's);",
+                           "  an ADCIRC mesh (fort.14) enters as the .2dm that scripts/fort14_to_2dm.py writes of it");
             }
             break;
         }

@@ -51,6 +51,9 @@ std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on,
     file_line("  Bed Composition File:        ", og_bedcomp);
     file_line("  Size Fractions File:         ", og_sedfrac);
     file_line("  Bed Friction/Roughness File: ", og_fric);
+    // The cell areas go to the "_sol.h5" file of the run, in any version.
+    if (oc.cell_area_output && !oc.kolf_files.empty())
+        s.push_back(label_line("  Cell Area File:              ", file_shown(oc.kolf_files.front())));
     if (oc.tecplot_on) s.push_back(label_line("  Tecplot Snapshot File:       ", oc.tecplot_snap_file));
     // Written by any run whose steps fail (the fields of each failed step),
     // asked for or not.

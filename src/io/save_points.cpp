@@ -238,8 +238,20 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
             g.var_files[static_cast<std::size_t>(j - 1)] = var_file(prefix, g, j);
         if (!g.on) g.interval = -1.0f;
     }
-    for (int a = 0; a < n_savept_groups; ++a)
-        oc.savept[static_cast<std::size_t>(a)].on = group_written(oc, a, env);
+    // groups whose module is not part of the run: named, and not written
+    const char* const missing[n_savept_groups] = {"", "no sediment transport", "no salinity transport", "no waves",
+                                                  "no sediment transport"};
+    for (int a = 0; a < n_savept_groups; ++a) {
+        savept_group& g = oc.savept[static_cast<std::size_t>(a)];
+        const bool written = group_written(oc, a, env);
+        if (g.on && !written) {
+            std::string points;
+            for (const std::string& n : g.point_names) points += " " + std::string(text_trimmed(n));
+            diag_warning("Save-point group " + g.name + " is not written: the run has " + missing[a],
+                         "  Save points of the group:" + points);
+        }
+        g.on = written;
+    }
     // An interval shorter than the step writes at every step.
     for (std::size_t a = 0; a < oc.savept.size(); ++a) {
         const savept_group& g = oc.savept[a];

@@ -195,6 +195,13 @@ void statistics_init(stat_ctl& sc, const stat_init_env& env) {
             env.flow->h.size() >= static_cast<std::size_t>(env.grid->ncells))
             stat_grid_quality_start(sc, *env.grid, *env.flow, env.dtime);
     }
+    // A statistics card of a process the run does not have gathers nothing:
+    // named, as the output cards of such a process are.
+    const auto not_in_run = [](const stat_group& grp, const std::string& why) {
+        if (grp.on && grp.card.given()) diag_warning(grp.card.line + ": " + why, grp.card.where);
+    };
+    if (!env.sed_on) not_in_run(sc.sediment, "the run has no sediment transport");
+    if (!env.sal_on) not_in_run(sc.salinity, "the run has no salinity transport");
     if (!env.sed_on) sc.sediment.on = false;
     if (sc.sediment.on) {
         complete_times(sc.sediment, sc.global, dt);
@@ -205,6 +212,9 @@ void statistics_init(stat_ctl& sc, const stat_init_env& env) {
         complete_times(sc.salinity, sc.global, dt);
         allocate(sc.sal_acc, n_sal_acc, nt);
     }
+    if (env.run_mode < 3 && sc.wave.on && sc.wave.card.given())
+        diag_warning("Wave statistics are not computed", "  " + sc.wave.card.line + " is not used: the run has no waves",
+                     sc.wave.card.where);
     if (env.run_mode < 3) sc.wave.on = false;
     if (sc.wave.on) {
         // No wave field is sampled: the group is named and left off.

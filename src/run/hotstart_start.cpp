@@ -23,6 +23,7 @@
 #include "run/restart_values.hpp"
 #include "run/wave_steering.hpp"
 #include "sediment/sed_step.hpp"
+#include "sediment/sed_stats.hpp"
 #include "structures/structure_hooks.hpp"
 #include "transport/sal_boundary.hpp"
 
@@ -680,6 +681,9 @@ void hotstart_conc_at_capacity(model& m) {
         }
     ss.Ctk1 = ss.Ctk;
     if (ss.Ctk2.size() == ss.Ctk.size()) ss.Ctk2 = ss.Ctk;
+    // The totals over the classes, which the outputs of the hot-start time
+    // show, from these concentrations and capacities.
+    sed_total(m.grid, m.flow, &m.waves, m.sed, ss);
 }
 
 bool hotstart_restore_running_state(model& m) {

@@ -53,15 +53,6 @@ void block_word_warning(const line_reader& cards, std::string_view shown_word, s
     if (wait) diag_pause(" Press any key to continue.");
 }
 
-void block_not_ended(const line_reader& cards, std::string_view block) {
-    std::string end_card(block);
-    if (end_card.ends_with("_BEGIN")) end_card.resize(end_card.size() - 6);
-    end_card += "_END";
-    diag_error("Block " + std::string(block) + " not ended: " + end_card + " is missing",
-               "  Card found within the block: " + std::string(text_trimmed(cards.line())),
-               card_location(cards));
-}
-
 void block_eof_warning(std::string_view block) {
     diag_warning("The card file ends inside the " + std::string(block) + " block",
                  "  The block is taken as ended there.");

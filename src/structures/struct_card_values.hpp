@@ -144,9 +144,6 @@ bool is_comment_word(std::string_view word);
 // a line of standard input when it is a terminal.
 void block_word_warning(const line_reader& cards, std::string_view shown_word, std::string_view block,
                         bool wait);
-// Ends the run: the block's end card is missing, the card on the current
-// line (another block's end card, or END_PARAMETERS) standing within it.
-[[noreturn]] void block_not_ended(const line_reader& cards, std::string_view block);
 // Warns that the card file ended inside the block.
 void block_eof_warning(std::string_view block);
 // Reads the next line of the card file; false at its end. A read error ends

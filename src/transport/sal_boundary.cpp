@@ -67,7 +67,8 @@ void sal_bnd_coverage(const bnd_state& bs, const sal_params& sp, float start_hrs
             if (++b > sp.nsalbnd || static_cast<std::size_t>(b) > sp.salbnd.size()) return;
             const sal_bnd& r = sp.salbnd(b);
             const int n = r.ntimes;
-            if (n < 1 || r.saltimes.size() < static_cast<std::size_t>(n)) continue;
+            // A single entry is a constant, whatever its time.
+            if (n <= 1 || r.saltimes.size() < static_cast<std::size_t>(n)) continue;
             const float first = r.saltimes(1), last = r.saltimes(n);
             const float tol = 1.0e-4f * std::max(1.0f, std::fabs(end_hrs));
             if (first <= start_hrs + tol && last >= end_hrs - tol) continue;

@@ -14,6 +14,7 @@
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
+#include "control/text_utils.hpp"
 #include "grid/cell_value_check.hpp"
 #include "grid/polygon_geometry.hpp"
 #include "io/kolf_dataset_readers.hpp"
@@ -160,17 +161,31 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
 
 void sal_scatter_read(const grid_geom& g, const std::string& file, sal_state& ss) {
     std::vector<float> xs, ys, vs;
+    long extra_line = 0;  // the first line with values after its point
+    std::string extra_text;
     try {
         line_reader in(file);
         in.next();  // header
-        for (;;) {
+        // One point per line: a line short of its three values would take
+        // the next line's first values and shift every point after it.
+        while (in.next()) {
+            if (text_trimmed(in.line()).empty()) continue;
             float x = 0.0f, y = 0.0f, s = 0.0f;
-            free_reader r(in);
+            free_reader r(in.line());
             r.read(x, y, s);
-            if (r.status() == read_status::end_of_file) break;
             if (r.status() == read_status::bad_data)
                 diag_error("Salinity initial condition scatterset holds a value that is not a number: ", file,
                            "  Line " + std::to_string(in.line_number()) + ": " + r.bad_text());
+            if (r.status() != read_status::ok || r.values_read() < 3)
+                diag_error("Salinity initial condition scatterset holds a line short of its values: ", file,
+                           "  Line " + std::to_string(in.line_number()) + " holds " +
+                               std::to_string(r.values_read()) + " of the values x y salinity: " +
+                               std::string(text_trimmed(in.line())),
+                           "  Each point stands on a line of its own");
+            if (extra_line == 0 && !text_trimmed(r.rest_of_line()).empty()) {
+                extra_line = in.line_number();
+                extra_text = std::string(text_trimmed(r.rest_of_line()));
+            }
             // One value far out of range spoils the whole interpolated field.
             if (!(std::isfinite(x) && std::isfinite(y) && s >= 0.0f && s <= max_salinity))
                 diag_error("Salinity initial condition scatterset holds a value out of range: ", file,
@@ -186,6 +201,10 @@ void sal_scatter_read(const grid_geom& g, const std::string& file, sal_state& ss
     } catch (const std::exception&) {
         diag_error("Could not read salinity initial condition scatterset: ", file);
     }
+    if (extra_line != 0)
+        diag_warning("Salinity initial condition scatterset holds values after x y salinity: " + file,
+                     "  Line " + std::to_string(extra_line) + ": " + extra_text + " is not read",
+                     "  (the first such line of the file)");
     if (xs.empty())
         diag_error("Salinity initial condition scatterset holds no points: ", file,
                    "  Check QEL-Flow card: SALINITY_IC_ASCII");

@@ -181,3 +181,28 @@ TEST_F(DatasetExample, TheH5pyBoundaryStringsOfAMeshCarryTheirSalinity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sediment blocks of the reference, as they stand, in a basin: three
+// classes, finest first, whose fractions the bed layer gives (it stopped
+// with "Number of sediment classes is defined incorrectly" when the example
+// defined one class and gave three fractions); the graded bed is brought to
+// five layers, as the text above the example says.
+TEST_F(DatasetExample, TheSedimentBlocksRunAsThreeClassesOfOneBedLayer) {
+    const std::string blocks = code_after("### Sediment blocks", 1);
+    ASSERT_TRUE(blocks.starts_with("SEDIMENT_SIZE_CLASS_BEGIN\n")) << blocks;
+    std::ofstream(dir_ / "basin.cart") << qel::testgrid::basin_cart_text();
+    const auto lines = run_example("pass\n", "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\n"
+                                             "CALC_SEDIMENT_TRANSPORT ON\n" +
+                                                 blocks + "END_PARAMETERS\n",
+                                   false);
+    ASSERT_FALSE(lines.empty());
+    const auto has = [&](const std::string& start) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+    };
+    EXPECT_TRUE(has("WARNING: Graded sediment takes at least 5 bed layers: the run uses 5, not the 1 of the cards"));
+    for (const auto& l : lines) EXPECT_FALSE(l.starts_with("ERROR")) << l;
+}
+
+}  // namespace

@@ -160,6 +160,30 @@ TEST_F(WaveInputExamples, TheWindFileIsReadFromItsHeader) {
     EXPECT_GT(most, 1.0e-3f);
 }
 
+// The README's short positional options line, the first few options ended
+// by " /", runs the beach: the options it leaves out keep their defaults,
+// none of observation cells among them (its fifth value once asked for three
+// observation cells the file did not hold, and the run stopped).
+TEST_F(WaveInputExamples, TheReadmesShortOptionsLineRuns) {
+    std::ifstream in(project_root / "README.md");
+    std::string text, line;
+    while (std::getline(in, line)) text += line + " ";
+    const std::string lead = "end the line with ` /` (`";
+    const std::size_t at = text.find(lead);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + lead.size();
+    const std::string opts = text.substr(from, text.find_first_of("`:", from) - from);
+    ASSERT_TRUE(opts.ends_with(" /")) << opts;
+    write("beach.opt", opts + "\n");
+    write("beach.sim", sim_);
+    const std::string cmd = "cd '" + dir_.string() + "' && '" + std::string(QEL_EXE) +
+                            "' beach.sim </dev/null >stdout.txt 2>&1";
+    const int st = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << (dir_ / "stdout.txt");
+    EXPECT_TRUE(said("*** QEL-Wave run succesful ***"));
+    EXPECT_FALSE(said("ERROR"));
+}
+
 // The case the reference sets up from its examples alone: spectra at two
 // points, the mud field and the structure line in one run.
 TEST_F(WaveInputExamples, AllTheExamplesRunTogether) {

@@ -32,6 +32,8 @@ TEST_F(OutputSetupRun, OutputCardsGiveTheSummaryAndTheSetUpFiles) {
         "Global Output",
         "  Simulation Label:             Basin",
         "  Water Level File:             m_wse.h5",
+        // the cell areas, in the "_sol.h5" file of a version 4.1 run too
+        "  Cell Area File:               m_sol.h5",
         "  Diagnostic File:              m_diag.h5 (written when a step fails)",
         "Observation Cells:              ON",
         "  Time series increment:       600.00 sec",

@@ -62,6 +62,8 @@ TEST_F(SalinityProgram, SalinitySeriesThatDoesNotCoverTheRunIsNamed) {
         std::vector<std::string> lines;  // whole lines of the console; none: no warning
     } cases[] = {
         {"a series over the run", {0.0f, 100.0f}, {}},
+        // a single entry is a constant, whatever its time
+        {"a series of one entry", {5.0f}, {}},
         {"a series that ends before the run",
          {0.0f, 0.5f},
          {"WARNING: Boundary series does not cover the run: west.h5, path West",

@@ -123,6 +123,16 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // The channel's first hour without sediment, its hot start at 1 h in
+    // flow_hs.h5.
+    void hot_start_without_sediment() {
+        std::string flow = channel_cards("HOT_START_TIME 1\nHOT_START_FILE flow_hs.h5\n");
+        flow.erase(flow.find("CALC_SEDIMENT_TRANSPORT ON\n"), 27);
+        flow.replace(flow.find("DURATION_RUN 3"), 14, "DURATION_RUN 1");
+        write("flow.qecards", flow);
+        ASSERT_EQ(run("flow.qecards"), 0) << text("stdout.txt");
+        ASSERT_TRUE(fs::exists(dir_ / "flow_hs.h5"));
+    }
     static constexpr std::size_t ncells = 60;
 };
 
@@ -357,16 +367,14 @@ TEST_F(SedimentOutputRun, WaterBalanceCountsTheWaterTheBedChangeGaveTheCells) {
     EXPECT_LT(std::fabs(error), 1.0) << figures;
 }
 
+// One size class, and three.
+const std::string sediment_cards[] = {"SEDIMENT_GRAIN_SIZE 0.2\n",
+                                      "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+                                      "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.25 0.5 0.25\n"};
+
 TEST_F(SedimentOutputRun, HotStartWithoutConcentrationsStartsTheClassesAtCapacity) {
-    std::string flow = channel_cards("HOT_START_TIME 1\nHOT_START_FILE flow_hs.h5\n");
-    flow.erase(flow.find("CALC_SEDIMENT_TRANSPORT ON\n"), 27);
-    flow.replace(flow.find("DURATION_RUN 3"), 14, "DURATION_RUN 1");
-    write("flow.qecards", flow);
-    ASSERT_EQ(run("flow.qecards"), 0) << text("stdout.txt");
-    ASSERT_TRUE(fs::exists(dir_ / "flow_hs.h5"));
-    for (const std::string& sed : {std::string("SEDIMENT_GRAIN_SIZE 0.2\n"),
-                                   std::string("SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
-                                               "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.25 0.5 0.25\n")}) {
+    ASSERT_NO_FATAL_FAILURE(hot_start_without_sediment());
+    for (const std::string& sed : sediment_cards) {
         write("sed.qecards", channel_cards(sed + "INITIAL_CONDITION_FILE flow_hs.h5\n"));
         const auto m = qel::runtest::set_up_from_cards((dir_ / "sed.qecards").string());
         ASSERT_FALSE(m->hotstart.cold_start) << sed;
@@ -384,6 +392,30 @@ TEST_F(SedimentOutputRun, HotStartWithoutConcentrationsStartsTheClassesAtCapacit
         }
         // the finer the class, the larger its potential capacity
         for (int k = 2; k <= m->sed.nsed; ++k) EXPECT_GT(ss.CtstarP(30, k - 1), ss.CtstarP(30, k));
+    }
+}
+
+// The record the continued run writes at its hot-start time shows the
+// classes at their capacity: the concentration (the sum over the classes)
+// equals the capacity in every cell, and moving water gives each a
+// capacity. (It held 0 in both, the totals over the classes being formed
+// only by the first sediment step.)
+TEST_F(SedimentOutputRun, RecordAtTheHotStartTimeShowsTheClassesAtCapacity) {
+    ASSERT_NO_FATAL_FAILURE(hot_start_without_sediment());
+    for (const std::string& sed : sediment_cards) {
+        std::string cards = channel_cards(sed + "INITIAL_CONDITION_FILE flow_hs.h5\nSED_OUT_TIMES_LIST 1\n");
+        cards.replace(cards.find("DURATION_RUN 3"), 14, "DURATION_RUN 2");
+        write("sed.qecards", cards);
+        ASSERT_EQ(run("sed.qecards", 120), 0) << text("stdout.txt");
+        const h5_series c = read_series(dir_ / "sed_sed.h5", "Concentration");
+        const h5_series cap = read_series(dir_ / "sed_sed.h5", "Capacity");
+        ASSERT_FALSE(c.t.empty()) << sed;
+        ASSERT_EQ(c.t.front(), 1.0) << sed;
+        ASSERT_EQ(cap.t, c.t) << sed;
+        for (std::size_t i = 0; i < ncells; ++i) {
+            EXPECT_GT(c.at(0, i), 0.0f) << sed << " cell " << i + 1;
+            EXPECT_FLOAT_EQ(c.at(0, i), cap.at(0, i)) << sed << " cell " << i + 1;
+        }
     }
 }
 
