@@ -41,7 +41,8 @@ bool move_level(const grid_geom& g, float hmin, float t0, float s, double v, int
 
 // The norm of the moves of p, g v / (A s t0), over the active cells, as
 // the residual norms are taken.
-double moved_norm(const grid_geom& g, float t0, std::span<const float> share, const std::vector<double>& moved) {
+double moved_norm(const grid_geom& g, float t0, std::span<const float> share,
+                  const std::vector<double>& moved) {
     const int n = g.ncells;
     double sum = 0.0;
     for (int c = 1; c <= n; ++c) {
@@ -114,7 +115,8 @@ double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, s
     moved.assign(static_cast<std::size_t>(n) + 1, 0.0);
     const auto stores = [&](int c) { return fs.iwet(c) == 1 && share_of(share, c) > 0.0f; };
     each_cell(1, n, work_kind::flow_cells, [&](int c) {
-        if (stores(c)) moved[static_cast<std::size_t>(c)] = -cell_continuity_residual(g, fc, fs, c, share, nullptr) * dt;
+        if (stores(c))
+            moved[static_cast<std::size_t>(c)] = -cell_continuity_residual(g, fc, fs, c, share, nullptr) * dt;
     });
     if (links != nullptr)
         for (std::size_t l = 0; l < links->size(); ++l)

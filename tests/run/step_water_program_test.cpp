@@ -143,7 +143,8 @@ TEST_F(StepWater, TidalMeshWithThinTrianglesOnItsOpenSideKeepsItsWater) {
     std::ostringstream mesh;
     mesh << "MESH2D\n";
     for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i < cols; ++i) mesh << "ND " << node(i, j) << ' ' << xs[i] << ' ' << 300 * j << " 1.0\n";
+        for (int i = 0; i < cols; ++i)
+            mesh << "ND " << node(i, j) << ' ' << xs[i] << ' ' << 300 * j << " 1.0\n";
     int e = 0;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i + 1 < cols; ++i) {
