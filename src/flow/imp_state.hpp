@@ -133,6 +133,9 @@ struct imp_state {
     // (the iterations ran out while they still fell).
     long steps_above_targets = 0;
     long steps_within_targets = 0;
+    // Attempts repeated at a shorter step because their close would have
+    // moved the levels beyond PRESSURE_MAX_RESIDUAL.
+    long steps_water_repeated = 0;
 };
 
 // Products nu h grad(u, v) of the cross-diffusion terms, per cell.

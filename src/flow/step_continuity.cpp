@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
@@ -24,11 +25,33 @@ float share_of(std::span<const float> share, int c) {
 }
 
 // The level of wet cell c moved by the volume v (m^3) over its storing
-// area: p += g v / (A s t0), h = max(hmin, p / g - zb).
-void move_level(const grid_geom& g, float hmin, float t0, float s, double v, int c, flow_state& fs) {
-    fs.p(c) += static_cast<float>(flow_grav * v / (g.areap(c) * s * t0));
+// area: p += g v / (A s t0), h = max(hmin, p / g - zb). A move within one
+// rounding unit of the depth is not made (the cell already holds its water
+// as closely as its depth can, and forming the depth again from the level
+// would only round it anew): false.
+bool move_level(const grid_geom& g, float hmin, float t0, float s, double v, int c, flow_state& fs) {
+    const float h0 = fs.h(c);
+    const double dh = v / (g.areap(c) * s * t0);
+    if (!(std::fabs(dh) > std::nextafter(h0, 2.0f * h0 + 1.0f) - h0)) return false;
+    fs.p(c) += static_cast<float>(flow_grav * dh);
     const float h = fs.p(c) * flow_grav_inv - g.zb(c);
     fs.h(c) = hmin > h ? hmin : h;
+    return true;
+}
+
+// The norm of the moves of p, g v / (A s t0), over the active cells, as
+// the residual norms are taken.
+double moved_norm(const grid_geom& g, float t0, std::span<const float> share,
+                  const std::vector<double>& moved) {
+    const int n = g.ncells;
+    double sum = 0.0;
+    for (int c = 1; c <= n; ++c) {
+        const double v = moved[static_cast<std::size_t>(c)];
+        if (v == 0.0) continue;
+        const double dp = flow_grav * v / (g.areap(c) * share_of(share, c) * t0);
+        sum += dp * dp;
+    }
+    return n > 0 ? std::sqrt(sum / n) : 0.0;
 }
 
 }  // namespace
@@ -80,33 +103,38 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
     return moved;
 }
 
-void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
-                        const cell_links* links, flow_state& fs) {
+double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
+                          const cell_links* links, flow_state& fs) {
     const int n = g.ncells;
     const float t0 = three_levels(fc, fs) ? fc.tcoef_new : 1.0f;
     const double dt = fc.dtime;
-    // The faces (the residual without the links), then the links end by end:
-    // the level moves by -r dt / (A s t0). A cell's move reads only its own
+    // The volume each cell takes, -r dt: the faces (the residual without the
+    // links), then the links end by end. A cell's share reads only its own
     // depths and faces, so the cells share out over the step's team.
+    std::vector<double>& moved = fs.close_moved;
+    moved.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    const auto stores = [&](int c) { return fs.iwet(c) == 1 && share_of(share, c) > 0.0f; };
     each_cell(1, n, work_kind::flow_cells, [&](int c) {
-        const float s = share_of(share, c);
-        if (fs.iwet(c) != 1 || !(s > 0.0f)) return;
-        const double r = cell_continuity_residual(g, fc, fs, c, share, nullptr);
-        move_level(g, hmin, t0, s, -r * dt, c, fs);
+        if (stores(c))
+            moved[static_cast<std::size_t>(c)] = -cell_continuity_residual(g, fc, fs, c, share, nullptr) * dt;
     });
-    if (links == nullptr) return;
-    for (std::size_t l = 0; l < links->size(); ++l)
-        for (int e = links->first[l]; e < links->first[l + 1]; ++e) {
-            const int c = links->cell[static_cast<std::size_t>(e)];
-            if (c < 1 || c > n) continue;
-            const float s = share_of(share, c);
-            if (fs.iwet(c) != 1 || !(s > 0.0f)) continue;
-            const double v = static_cast<double>(links->w[static_cast<std::size_t>(e)]) * links->q[l] * dt;
-            move_level(g, hmin, t0, s, -v, c, fs);
-        }
+    if (links != nullptr)
+        for (std::size_t l = 0; l < links->size(); ++l)
+            for (int e = links->first[l]; e < links->first[l + 1]; ++e) {
+                const int c = links->cell[static_cast<std::size_t>(e)];
+                if (c >= 1 && c <= n && stores(c))
+                    moved[static_cast<std::size_t>(c)] -=
+                        static_cast<double>(links->w[static_cast<std::size_t>(e)]) * links->q[l] * dt;
+            }
+    // The level moves by -r dt / (A s t0).
+    each_cell(1, n, work_kind::flow_cells, [&](int c) {
+        double& v = moved[static_cast<std::size_t>(c)];
+        if (v != 0.0 && !move_level(g, hmin, t0, share_of(share, c), v, c, fs)) v = 0.0;
+    });
+    return moved_norm(g, t0, share, moved);
 }
 
-void flow_unconverged_summary(long above, long within, long steps) {
+void flow_unconverged_summary(long above, long within, long repeated, long steps) {
     // Said once each, as notes of the run's end, not warnings: such steps
     // keep their water (most runs of an implicit model at large steps have
     // some).
@@ -114,17 +142,22 @@ void flow_unconverged_summary(long above, long within, long steps) {
     if (above > 0)
         diag_message(
             " " + std::to_string(above) + of + " flow steps were accepted with residuals above their targets",
-            "  Their last outer iteration left a residual above its target (below its limit): the "
-            "levels of their cells were taken from the water their faces carried, so that they keep "
-            "their water",
+            "  Their last outer iteration left a residual above its target (below its limit); like every "
+            "step, they keep their water",
             "  Smaller time steps (or more iterations) let the steps converge");
     if (within > 0)
         diag_message(
             " " + std::to_string(within) + of +
                 " flow steps used every outer iteration with their residuals within their targets",
             "  No fault: their residuals met the targets and were still falling when "
-            "HYDRO_MAX_ITERATIONS ran out; the levels of their cells were taken from the water their "
-            "faces carried");
+            "HYDRO_MAX_ITERATIONS ran out");
+    if (repeated > 0)
+        diag_message(" " + std::to_string(repeated) +
+                         " flow steps were repeated at a shorter step: their levels did not hold the water "
+                         "their faces carried",
+                     "  The levels that keep the water lay further from those of their iterations than "
+                     "PRESSURE_MAX_RESIDUAL allows (the norm of the moves, as the residuals are taken)",
+                     "  Shorter time steps need no repeats");
 }
 
 }  // namespace qel

@@ -12,19 +12,26 @@
 //     from the velocities. The boundary holds the level, the storage follows
 //     the tide, and the discharge lags by the last correction;
 //   - the linear solve of the last correction is not exact, and what it
-//     leaves of each cell's imbalance stays in the cell: small once the
-//     iterations have converged, not in a step accepted above its targets
-//     (or when its iterations ran out).
+//     leaves of each cell's imbalance stays in the cell. The residual norms
+//     do not bound it: the pressure correction's divides each cell's
+//     imbalance by the sum of its face coefficients, which at long steps or
+//     in fast throughflow dwarf the storage term, and single precision
+//     cannot resolve a correction of the whole water body at long steps, so
+//     that residuals that meet their targets (or have stalled, or stopped
+//     falling) may leave much of a step's water unaccounted for.
 // So that the cells keep their water (and the salt and sediment that ride
-// on the fluxes), a step is closed in two moves:
-//   1. every accepted step: the open face of a wet cell on a water-level
-//      string takes the discharge the cell's storage asks (the level is the
-//      one the boundary holds, the face flux the one that lags),
-//      F_open = F_open - r;
-//   2. a step accepted before it converged: every wet cell stores the water
-//      its faces brought, its level moves by -r dt / (A s t0) (the fluxes
-//      are what the momentum and the last correction give; a cell holds
-//      the sum of what they carried).
+// on the fluxes), every accepted step, whatever ended its iterations, is
+// closed in two moves:
+//   1. the open face of a wet cell on a water-level string takes the
+//      discharge the cell's storage asks (the level is the one the boundary
+//      holds, the face flux the one that lags), F_open = F_open - r;
+//   2. every wet cell stores the water its faces brought, its level moves
+//      by -r dt / (A s t0) (the fluxes are what the momentum and the last
+//      correction give; a cell holds the sum of what they carried).
+// The moves of move 2 tell how far the step's levels were from holding its
+// water: their norm, in the units of p and taken as the residual norms are,
+// sqrt(sum_c (g dV_c / (A_c s_c t0))^2 / ncells), decides whether the step
+// may be accepted at all.
 // Here r is the residual of the cell's continuity over the step,
 //     r = S / dt + sum_k F_k + sum_links w q - A P / dt,
 // S = A s (h - h1), or A s (t0 h - t1 h1 + t2 h2) with three time levels,
@@ -57,7 +64,8 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
 // Move 2: the level p (and the depth h = max(hmin, p / g - zb)) of every
 // wet active cell that stores water moved so that its residual is 0. A
 // cell it takes below bed + hmin is left there for the drain to the floor.
-void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
+// Returns the norm of the moves of p (m^2/s^2), as above.
+double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
                         const cell_links* links, flow_state& fs);
 
 // At the end of a run with steps accepted before they converged, a note of
@@ -65,7 +73,9 @@ void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std
 // with a residual above its target (`above`; smaller steps or more
 // iterations make them converge), and those that used every iteration with
 // their residuals at or below the targets (`within`; still falling when the
-// iterations ran out, no fault).
-void flow_unconverged_summary(long above, long within, long steps);
+// iterations ran out, no fault); and of the attempts repeated at a shorter
+// step because their levels did not hold the water their faces carried
+// (`repeated`).
+void flow_unconverged_summary(long above, long within, long repeated, long steps);
 
 }  // namespace qel

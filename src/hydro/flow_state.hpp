@@ -62,6 +62,7 @@ struct flow_state {
     std::vector<float> drain_cut;  // share of each cell's outflow cut
     std::vector<double> drain_dv;  // volume each cell gains (m^3)
     std::vector<float> drain_link_out;  // outflow of each cell through structures (m^3/s)
+    std::vector<double> close_moved;    // volume the step's close moved into each cell (m^3)
 
     // ---- implicit scheme ----------------------------------------------------
     mat1<float> acoef;                      // neighbour coefficients of the linear cell equation

@@ -80,8 +80,11 @@ struct res_tolerances {
     // stall_iters iterations is no lower than stall_drop times their least
     // over the stall_iters before have reached what the state's precision
     // resolves: the step has converged (0: off); so have residuals at or
-    // below stall_ulps rounding units of their field's largest value.
-    int stall_iters = 3;
+    // below stall_ulps rounding units of their field's largest value. Off
+    // unless a card turns it on: once every step keeps its water it saves
+    // no time (steps it ends early are repeated more often) and it moves
+    // the tide.
+    int stall_iters = 0;
     float stall_drop = 0.5f;
     float stall_ulps = 4.0f;
 };

@@ -45,6 +45,7 @@ struct hotstart_ctl {
     bool flux_read = false;       //   face fluxes
     bool conc_missing = false;    // sediment concentrations were not in the file
     bool running_read = false;    // the running state of the run that wrote the file was restored
+    bool bed_differs = false;     // the file was written over another bed than the grid's
     std::string flow_path;        // card file's folder, with its separator
     // INITIAL_CONDITION_DATE_TIME as a day number (single precision, as the
     // time is counted), -1 without the card: the time of the initial

@@ -150,10 +150,10 @@ void write_hotstart_grid(const std::string& file, const grid_geom& g) {
     if (status < 0) fail("The file cannot be closed");
 }
 
-void check_hotstart_grid(const std::string& file, const std::string& shown, const grid_geom& g,
+bool check_hotstart_grid(const std::string& file, const std::string& shown, const grid_geom& g,
                          bool bed_read) {
     const std::string path = std::string(grid_group) + "/PROPERTIES";
-    if (!has_centres(g) || !has_grid(file, shown, path)) return;
+    if (!has_centres(g) || !has_grid(file, shown, path)) return false;
     int nx = 0, ny = 0, nb = 0;
     vec1<float> x, y, bed;
     read_kolf_prop_array(file, path, "Cell_X", nx, x, shown);
@@ -201,7 +201,7 @@ void check_hotstart_grid(const std::string& file, const std::string& shown, cons
                        "  The grid's origin or angle differs from that of the run that wrote the file");
         }
     }
-    if (bed_read) return;
+    if (bed_read) return false;
     int ndiff = 0, worst = 0;
     float dmax = 0.0f;
     for (int i = 1; i <= g.ncells; ++i) {
@@ -219,7 +219,9 @@ void check_hotstart_grid(const std::string& file, const std::string& shown, cons
             "  Cells whose bed differs: " + std::to_string(ndiff) + " of " + std::to_string(g.ncells),
             "  Largest difference: " + free_number(dmax) + " m, cell " + std::to_string(cell_id(g, worst)) +
                 " (file " + free_number(bed(worst)) + " m, grid " + free_number(g.zb(worst)) + " m)",
-            "  The run uses the grid's bed with the file's water levels");
+            "  The run uses the grid's bed with the file's water levels",
+            "  (not the running state of the run that wrote the file, whose depths lie over its bed)");
+    return ndiff > 0;
 }
 
 }  // namespace qel

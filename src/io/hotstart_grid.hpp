@@ -27,10 +27,12 @@ void write_hotstart_grid(const std::string& file, const grid_geom& g);
 // - a bed that differs from the run's beyond rounding is named in a warning
 //   ("Hot start file was written over another bed: " <file>, the cells that
 //   differ, the largest difference and its cell), unless `bed_read` (the run
-//   takes its bed from the file's "Depth", as a sediment run does).
+//   takes its bed from the file's "Depth", as a sediment run does); true
+//   then. The running state of such a file (depths over its own bed) is
+//   not read: the run goes on from its water levels over the grid's bed.
 // `file` is the file read (a copy), `shown` the user's file that messages
 // name.
-void check_hotstart_grid(const std::string& file, const std::string& shown, const grid_geom& g,
+bool check_hotstart_grid(const std::string& file, const std::string& shown, const grid_geom& g,
                          bool bed_read);
 
 }  // namespace qel

@@ -377,7 +377,7 @@ void read_hotstart_kolf(hotstart_ctl& hs, hotstart_fields& f, const hotstart_sol
     read_flow(hs, f, src);
     // A file of another grid is refused (one of another cell count already
     // by the readers of its datasets).
-    check_hotstart_grid(src.file, src.shown, f.grid, f.sed_on);
+    hs.bed_differs = check_hotstart_grid(src.file, src.shown, f.grid, f.sed_on);
     if (card_time > -1.0e-20f) {
         if (hs.ic_time == kolf_no_time || hs.ic_time == -1.0f)
             hs.ic_time = card_time;  // the file carries no time of its own

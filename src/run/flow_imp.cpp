@@ -114,9 +114,16 @@ bool solve_failed(model& m, const debug_fields_writer& dump) {
     flow_divergent_stop();
 }
 
-// The work after the outer iterations of a completed step; `converged`
-// tells whether they met the convergence test.
-void step_close(model& m, bool converged) {
+// The water of an accepted step: rain, the drain to the floor, evaporation
+// and the continuity of the close. False when the close had to move the
+// levels further from those of the iterations than a step is accepted with
+// (the norm of the moves of p, taken as the residual norms are, above
+// PRESSURE_MAX_RESIDUAL): the levels and currents of the iterations then
+// do not carry the water the faces moved, and the step is repeated at a
+// shorter step, as a failed one is. Without the automatic time step the
+// run stops, as at a failed step.
+bool step_water(model& m) {
+    scoped_wall_time t(&m.imp_time.close);
     grid_geom& g = m.grid;
     flow_state& fs = m.flow;
     // The share of each cell that stores water: the wet flags stand through
@@ -131,16 +138,39 @@ void step_close(model& m, bool converged) {
     // Evaporation takes the water the cells hold once the faces have
     // drained none of them below its floor, no more than a cell holds.
     if (m.met.precip_on) flow_evap(g, m.hydro, m.ctrl, m.met, share, fs);
-    // An accepted step keeps the water of its cells. The water-level
-    // boundaries take the discharge their cells stored (the last correction
-    // moved the cells' levels but not yet the boundary faces' fluxes). A
-    // step accepted before it converged also keeps what its last linear
-    // solve left of each cell's imbalance: the cells store what their faces
-    // carried (and a cell that takes below its floor is drained again).
+    // An accepted step keeps the water of its cells, whatever ended its
+    // iterations (the tolerances, the stall rule, the iteration limit). The
+    // water-level boundaries take the discharge their cells stored (the last
+    // correction moved the cells' levels but not yet the boundary faces'
+    // fluxes); then every cell stores what its faces carried: what the last
+    // linear solve left of its imbalance stays in no cell (and a cell that
+    // takes below its floor is drained again).
     open_faces_from_storage(g, m.ctrl, m.bnd, share, &links, fs);
+    const double moved = levels_from_fluxes(g, m.ctrl, m.hydro.hmin, share, &links, fs);
+    const float limit = m.ctrl.res_tol.p_max;
+    if (!(moved <= limit)) {
+        if (!m.ctrl.autodt) {
+            diag_message(" The step's faces carried water its levels do not hold: the levels would move by " +
+                             format_es(static_cast<float>(moved), 10, 3) + ", above PRESSURE_MAX_RESIDUAL " +
+                             format_es(limit, 10, 3),
+                         "  Take a shorter step (HYDRO_TIMESTEP) or turn VARIABLE_TIMESTEP on");
+            flow_step_stat(g, m.ctrl, fs, m.stats, 1);
+            dump_debug_fields(m);
+            flow_divergent_stop();
+        }
+        ++m.imp.steps_water_repeated;
+        return false;
+    }
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
+    return true;
+}
+
+// The work after the water of an accepted step; `converged` tells whether
+// its iterations met the convergence test.
+void step_close(model& m, bool converged) {
+    grid_geom& g = m.grid;
+    flow_state& fs = m.flow;
     if (!converged) {
-        levels_from_fluxes(g, m.ctrl, m.hydro.hmin, share, &links, fs);
-        drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
         // counted by the residuals the step ended with against its targets
         const flow_ctrl& fc = m.ctrl;
         const float ruv = std::max(fc.resnorm(var_u), fc.resnorm(var_v));
@@ -334,9 +364,10 @@ void flow_imp(model& m) {
     // restored after it.
     const run_threads_scope threads(
         team_for_step(flow_step_threads(m.grid.ncells, run_threads()), m.imp.cores));
-    // A failed attempt is computed again from the start of the step with the
-    // halved time step, until it completes or flow_recalculate stops the run.
-    while (!flow_attempt(m)) flow_recalculate(m, [&m] { dump_debug_fields(m); });
+    // A failed attempt, or one whose close cannot keep its water, is computed
+    // again from the start of the step with the halved time step, until it
+    // completes or flow_recalculate stops the run.
+    while (!(flow_attempt(m) && step_water(m))) flow_recalculate(m, [&m] { dump_debug_fields(m); });
     scoped_wall_time tc(&m.imp_time.close);
     step_close(m, m.solver.solver_status == conv_converged);
     ++m.imp_time.steps;

@@ -50,7 +50,8 @@ void flow_run(model& m) {
 
     // Said once, when the flow has reached its end (not between the wave runs
     // of a coupled run, where the flow is only half-way).
-    flow_unconverged_summary(m.imp.steps_above_targets, m.imp.steps_within_targets, m.imp_time.steps);
+    flow_unconverged_summary(m.imp.steps_above_targets, m.imp.steps_within_targets, m.imp.steps_water_repeated,
+                             m.imp_time.steps);
     // A continued run's water and salt balances begin at its hot start (the
     // sediment balance goes on from the run it continues, as its table says).
     const std::string span =

@@ -689,7 +689,9 @@ void hotstart_conc_at_capacity(model& m) {
 bool hotstart_restore_running_state(model& m) {
     hotstart_ctl& hs = m.hotstart;
     const std::string file(text_trimmed(hs.ic_file));
-    if (!path_extension(file).starts_with("h5")) return false;
+    // Over another bed the running state's depths, face depths and friction
+    // are those of the file's bed: the run goes on from the file's levels.
+    if (!path_extension(file).starts_with("h5") || hs.bed_differs) return false;
     restart_clock clock;
     clock.take(m);
     // Room for the sediment balance of a run that had begun it.

@@ -120,13 +120,14 @@ TEST(ConvergenceTest, StagnationInTheSecondHalfCountsAsConverged) {
     EXPECT_EQ(run_history(20, h)[13], 1);
 }
 
-// The stall test (on by default): residuals at the targets that stop
-// falling, as they do at the level single precision resolves, end the step
-// three iterations later, long before the second-half stagnation test or the
-// limit; residuals still falling steadily, or stalled above the targets, go on.
+// The stall test (off by default; RESIDUAL_STALL_ITERATIONS 3 turns it on):
+// residuals at the targets that stop falling, as they do at the level single
+// precision resolves, end the step three iterations later, long before the
+// second-half stagnation test or the limit; residuals still falling
+// steadily, or stalled above the targets, go on.
 TEST(ConvergenceTest, ResidualsStalledAtTheTargetsHaveConverged) {
-    const int stall = res_tolerances{}.stall_iters;
-    ASSERT_EQ(stall, 3);
+    ASSERT_EQ(res_tolerances{}.stall_iters, 0);
+    const int stall = 3;
     const res3 start{1e-2f, 0.1f, 0.1f};
     // Pressure residual at a noisy floor just above p_min (as single
     // precision leaves it on a tidal mesh), velocity residuals falling to
@@ -178,17 +179,18 @@ TEST(ConvergenceTest, ResidualsStalledAtTheTargetsHaveConverged) {
     EXPECT_EQ(run_history(20, plateau(start, {0.0f, 0.0f, 0.0f}, 7), true, false, {}, stall).back(), 2);
 }
 
-// Residuals still halving each iteration but already within a few rounding
-// units of their fields (water level 0.6 m: p = 5.9 m^2/s^2; 2 m/s) have
-// converged: the next solve's change would be lost in the rounding of the
-// state. Without the scales (still water, or a caller that gives none) the
-// same residuals go on.
+// With the stall rule on, residuals still halving each iteration but
+// already within a few rounding units of their fields (water level 0.6 m:
+// p = 5.9 m^2/s^2; 2 m/s) have converged: the next solve's change would be
+// lost in the rounding of the state. Without the scales (still water, or a
+// caller that gives none) the same residuals go on.
 TEST(ConvergenceTest, ResidualsWithinTheFieldsRoundingHaveConverged) {
     const float eps = std::numeric_limits<float>::epsilon();
     const float p_scale = 9.81f * 0.6f, uv_scale = 2.0f;
     const auto statuses = [&](float ps, float us) {
         flow_ctrl fc;
         fc.maxit = 20;
+        fc.res_tol.stall_iters = 3;
         conv_state cs;
         std::vector<int> out;
         for (int it = 1; it <= 8; ++it) {

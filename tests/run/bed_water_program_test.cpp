@@ -197,7 +197,10 @@ TEST_F(BedWater, InletSedimentExampleBooksTheWaterItsWetBedsDisplaced) {
                                 ", drying depth line " + std::to_string(floor) + ", water held changed by " +
                                 std::to_string(held_change) + ", exchange " + std::to_string(exchange);
     std::cout << "  " << figures << "\n";
-    EXPECT_EQ(steps, 240);
+    // the whole half day, in 240 steps of 180 s and the halves of those
+    // repeated at a shorter step
+    EXPECT_GE(steps, 240);
+    EXPECT_NEAR(m->ctrl.timesecs_dbl, 12.0 * 3600.0, 1.0e-6);
     EXPECT_GT(drying_steps, 20) << figures;
     ASSERT_GT(exchange, 1.0e6) << figures;
     EXPECT_GT(std::fabs(displaced), 1.0) << figures;

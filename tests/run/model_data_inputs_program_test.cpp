@@ -269,13 +269,20 @@ TEST_F(ModelDataInputs, HotStartOfAnotherGridIsRefusedAndAnotherBedNamed) {
     ASSERT_GE(e.size(), 2u);
     EXPECT_EQ(e[1], "  Cell 11: centre (1050.0, 50.0) in the file, (50.0, 150.0) in the grid");
 
-    // The same cells over a bed 1 m deeper: named, and the run goes on.
+    // The same cells over a bed 1 m deeper: named, and the run goes on from
+    // the file's levels over the grid's bed, keeping its water: the rain of
+    // its half hour on 2 km^2, 0.03 m x 2e6 m^2 (the depths of the file's
+    // running state, over its own bed, once made 2e6 m^3 at the first step).
     write("deep.cart", channel_cart(20, 10, 100.0f, 3.0f));
     write("deep.qecards", cards("deep.cart", "DURATION_RUN 1 hrs\nINITIAL_CONDITION_FILE hs.h5\n"));
     ASSERT_EQ(run("deep.qecards"), 0) << dir_ / "stdout.txt";
     const auto w = log_from("WARNING: Hot start file was written over another bed: hs.h5");
-    ASSERT_GE(w.size(), 4u);
+    ASSERT_GE(w.size(), 5u);
     EXPECT_EQ(w[1], "  Cells whose bed differs: 200 of 200");
+    EXPECT_EQ(w[4], "  (not the running state of the run that wrote the file, whose depths lie over its bed)");
+    const std::vector<std::string> out = lines("stdout.txt");
+    const double stored = summary_value(out, "   Stored (change of storage):");
+    EXPECT_NEAR(stored, 0.03 * 2.0e6, 1.0);
 
     // Its own grid: read without a word about the grid. The file carries
     // its time: a time card is named as not used.

@@ -180,14 +180,20 @@ TEST_F(NestFlats, ChildFollowsTheParentOverAFlatThatDriesAndFloods) {
     // the flat does dry and flood in the parent, or this shows nothing
     EXPECT_GT(dry_parent, 20);
     EXPECT_GT(wet_flat, 20);
-    EXPECT_LT(worst_wet[0], 0.04);
-    EXPECT_LT(worst_wet[1], 0.04);
+    // (every step of parent and child keeps its water: where the flat drains
+    // and floods the levels its faces carried stand off those of the
+    // iterations, and the two runs' levels there differ by up to 8.5 and
+    // 9.4 cm; 2.9 and 2.2 cm when steps that met the convergence test kept
+    // what their last solve left of their water)
+    EXPECT_LT(worst_wet[0], 0.1);
+    EXPECT_LT(worst_wet[1], 0.1);
     // (the parent's own flat holds pools of the drying depth, 0.05 m)
     EXPECT_LT(worst_depth, 0.06);
     // (the parent's own level beside its flat's edge falls by twice the
     // tide's step as the flat drains: 0.084 m at 6 h; the dry-record fault
-    // this guards against gave steps 0.1 to 0.45 m off the parent's)
-    EXPECT_LT(worst_jump, 0.05);
+    // this guards against gave steps 0.1 to 0.45 m off the parent's; 7.1 cm
+    // since every step keeps its water, 4.4 cm before)
+    EXPECT_LT(worst_jump, 0.08);
     EXPECT_LT(worst_flood, 0.01);
 }
 
