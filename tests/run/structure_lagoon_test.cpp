@@ -155,9 +155,13 @@ protected:
             r.store.push_back(now);
             r.balance.push_back(now - before + (q - river) * dt);
             r.off.push_back(most_off(m));
+            // the repeats of this step: the console's new lines (a search
+            // that finds none leaves the place where the next one begins)
             const std::string said = console.str();
-            for (; (seen = said.find("Recalculating", seen)) != std::string::npos; ++seen)
+            for (std::size_t at = said.find("Recalculating", seen); at != std::string::npos;
+                 at = said.find("Recalculating", at + 1))
                 r.repeated_at.push_back(m.ctrl.timehrs);
+            seen = said.size();
             before = now;
             qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
         }
