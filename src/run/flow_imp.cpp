@@ -127,7 +127,7 @@ void step_close(model& m, bool converged) {
     // structure; what a structure gives back is taken off its discharge.
     cell_links& links = struct_floor_links(g, m.structs);
     const float t0 = m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f;
-    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share);
     // Evaporation takes the water the cells hold once the faces have
     // drained none of them below its floor, no more than a cell holds.
     if (m.met.precip_on) flow_evap(g, m.hydro, m.ctrl, m.met, share, fs);
@@ -140,7 +140,7 @@ void step_close(model& m, bool converged) {
     open_faces_from_storage(g, m.ctrl, m.bnd, share, &links, fs);
     if (!converged) {
         levels_from_fluxes(g, m.ctrl, m.hydro.hmin, share, &links, fs);
-        drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
+        drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share);
         // counted by the residuals the step ended with against its targets
         const flow_ctrl& fc = m.ctrl;
         const float ruv = std::max(fc.resnorm(var_u), fc.resnorm(var_v));

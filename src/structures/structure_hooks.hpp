@@ -35,7 +35,10 @@ void struct_flow_gates_weirs(const grid_geom& g, const flow_state& fs, struct_st
 void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, flow_state& fs);
 
 // Structure discharges as sources of the pressure-correction system, and
-// the solid part of rubble-mound cells taken out of their storage. The cell
+// the solid part of rubble-mound cells taken out of their storage (the
+// storage part of the cell's continuity as the step formed it, the
+// step-constant sp0p and su0p of fs.src_static, scaled by the porosity:
+// a mound cell that has just wetted starts from the water it holds). The cell
 // of an open METH-1 gate or weir joins its two sides as a row without
 // storage (links of 2 |dq| L / g to each side), so that what one side loses
 // the other gains; such rows are marked in the rows flags (struct_pp_rows).

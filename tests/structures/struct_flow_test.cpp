@@ -486,6 +486,11 @@ TEST(StructPressure, CulvertSourcesAndRubbleMoundStorage) {
     fc.ss.cv.cv_dq2(1) = -9.81f;
     fc.fs.p(5) = 3.0f;
     fc.fs.p1(5) = 1.0f;
+    // the continuity's storage part of cell 5 as the step forms it,
+    // -A (p - p1) / (g dt) = sp0p p + su0p (A = 100 m^2, dt = 10 s)
+    const float c1 = fc.g.areap(5) / (9.81f * fc.fc.dtime);
+    fc.fs.src_static[3](5) = -c1;
+    fc.fs.src_static[4](5) = c1 * fc.fs.p1(5);
     struct_bound_pp(fc.g, fc.fc, fc.ss, fc.fs);
     EXPECT_FLOAT_EQ(fc.fs.su(4), -1.0f);
     EXPECT_FLOAT_EQ(fc.fs.sp(4), -1.0f);
