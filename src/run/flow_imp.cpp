@@ -175,7 +175,7 @@ bool flow_attempt(model& m) {
     // The gate and weir discharges the step starts from are those of its
     // start levels (the last step left the water its solve moved), so that a
     // run goes on from its hot start as it would have gone on.
-    struct_flow_gates_weirs(g, fs, m.structs);
+    struct_flow_gates_weirs(g, m.hydro.hmin, fs, m.structs);
     diag_message(" ", flow_step_line(fc));
     if (fc.nstep == 1 || progress_due(fc.nstep, fc.nprint)) diag_message(flow_residual_heading());
     {
