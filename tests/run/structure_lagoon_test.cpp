@@ -327,7 +327,8 @@ TEST_F(LagoonGate, ProgramPassesTheRiverOverTheSillAtLongAndShortSteps) {
          "SCHEDULE_BEGIN\nOPERATION_TYPE EBB\nSCHEDULE_END\nTIDE_GATE_END\n"},
         {"sea-side channel cell at the sill", lagoon_cart(-0.2f, 0.1f), lagoon_bid(), gate_block(0.1f),
          sill_channel},
-        {"both channel cells at the sill", lagoon_cart(0.1f, 0.1f), lagoon_bid(), gate_block(0.1f), sill_channel},
+        {"both channel cells at the sill", lagoon_cart(0.1f, 0.1f), lagoon_bid(), gate_block(0.1f),
+         sill_channel},
     };
     for (const gate_case& c : cases)
         for (const int dt : {30, 120}) {
