@@ -85,6 +85,7 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
             return;
         }
         float sx = 0.0f, sy = 0.0f;
+        const float eta_i = start_level(i);  // at the start of the step
         for (int k = 0; k < nf; ++k) {
             const float pk = pki[k];
             float hk = pk * flow_grav_inv - zbk[k];
@@ -116,7 +117,7 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
             // the step.
             float keep = 1.0f;  // share of the face's pressure in the gradient
             if (const int nb = g.cell2cell(k + 1, i); nb <= n && fs.iwet(i) == 1 && fs.iwet(nb) == 1) {
-                const float eta_i = start_level(i), eta_nb = start_level(nb);
+                const float eta_nb = start_level(nb);
                 const bool up = eta_i > eta_nb;
                 const int u = up ? i : nb;
                 const float eta_d = up ? eta_nb : eta_i;  // at the start of the step
