@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "control/gravity.hpp"
@@ -27,8 +28,16 @@ void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, f
     });
 }
 
-double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs, cell_links* links) {
+double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs, cell_links* links,
+                      std::span<const float> share) {
     const int n = g.ncells;
+    // The area of cell i that stores water, A s (s: the storing share, 1
+    // but at structures; a cell that stores none takes its whole area).
+    const auto storing_area = [&](int i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const float s = share.size() >= k ? share[k - 1] : 1.0f;
+        return s > 0.0f ? g.areap(i) * s : g.areap(i);
+    };
     double moved = 0.0;
     // Most steps drain no cell below the floor: nothing to do.
     const bool below = reduce_cells(
@@ -83,8 +92,8 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
                 if (fs.flux(k, i) > 0.0f) out += fs.flux(k, i);
             if (!(out > 0.0f) && !draws) continue;
             // Outflow (m^3/s) the cell lacks to end at the floor:
-            //   (hmin - d) A t0 / dt, as a share of its outflow.
-            const float lack = (hmin - d) * g.areap(i) * t0 / dt;
+            //   (hmin - d) A s t0 / dt, as a share of its outflow.
+            const float lack = (hmin - d) * storing_area(i) * t0 / dt;
             if (out > 0.0f) cut[static_cast<std::size_t>(i)] = lack < out ? lack / out : 1.0f;
             if (draws && lack > out) draw[static_cast<std::size_t>(i)] = out > 0.0f ? lack - out : lack;
             any = true;
@@ -181,7 +190,7 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
         for (const int i : next) {
             double& v = dv[static_cast<std::size_t>(i)];
             if (v == 0.0) continue;
-            fs.p(i) += static_cast<float>(flow_grav * v / (g.areap(i) * t0));
+            fs.p(i) += static_cast<float>(flow_grav * v / (storing_area(i) * t0));
             const float h = fs.p(i) * flow_grav_inv - g.zb(i);
             fs.h(i) = hmin > h ? hmin : h;
             v = 0.0;

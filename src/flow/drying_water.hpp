@@ -12,6 +12,8 @@
 //     through its faces and the structures that draw from it, is cut to
 //     the water it holds above hmin; with three time levels the rest of
 //     what it lacks comes from its wet neighbours.
+#include <span>
+
 #include "grid/grid_geom.hpp"
 #include "hydro/cell_links.hpp"
 #include "hydro/flow_state.hpp"
@@ -63,12 +65,15 @@ inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g
 // the water each holds above the floor. Repeated until no cell is below the
 // floor; the face fluxes, levels and depths stay a conservative whole. dt is the step, t0 the weight of
 // the new level in the storage term (1, or tcoef_new with three levels).
+// `share` (one value per active cell, or empty for 1 everywhere) is the
+// part of a cell's area that stores water: a volume v moves the level of a
+// rubble-mound cell by v / (A n), its porosity n, as its continuity does.
 // The links (structure discharges, may be null) count in a cell's outflow
 // like its faces: a link that draws from a cell below the floor is cut by
 // that cell's share (the largest of the cells it draws from), the cells it
 // feeds receive that much less, and its discharge q and kept share keep
 // record of the cut. Returns the volume moved back (m^3).
 double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs,
-                      cell_links* links = nullptr);
+                      cell_links* links = nullptr, std::span<const float> share = {});
 
 }  // namespace qel

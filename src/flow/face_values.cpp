@@ -43,6 +43,16 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
     const int npoly = g.ncells_poly;
     const float hmin = hp.hmin;
     const bool cartesian = npoly < 1;
+    // The level of active cell x at the start of the step: p1 / g, or for a
+    // cell dry then the water it held, zb + h1 (its level followed its
+    // neighbours); the levels as they stand where the step has no start yet
+    // (the set-up).
+    const bool started =
+        fs.p1.size() >= fs.p.size() && fs.h1.size() >= fs.p.size() && fs.iwet1.size() >= fs.p.size();
+    const auto start_level = [&](int x) {
+        if (!started) return fs.p(x) * flow_grav_inv;
+        return fs.iwet1(x) == 1 ? fs.p1(x) * flow_grav_inv : g.zb(x) + fs.h1(x);
+    };
     team_for_nowait(1, n, [&](int i) {
         // The face values enter relative to the cell's own value: the face
         // vectors of a closed cell sum to zero, so the gradient is the same,
@@ -75,6 +85,7 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
             return;
         }
         float sx = 0.0f, sy = 0.0f;
+        const float eta_i = start_level(i);  // at the start of the step
         for (int k = 0; k < nf; ++k) {
             const float pk = pki[k];
             float hk = pk * flow_grav_inv - zbk[k];
@@ -88,22 +99,35 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
             // water meets the step as a wall, at its own level (it does not
             // feel the falling water's level as a head). As the lower level
             // rises to the step's edge, eta_d -> zb_u, both go over to the
-            // face's own values in proportion, r, so that the face depth and
-            // the gradient are continuous in the levels; a lower cell at the
-            // edge of a drying flat (less than ten drying depths deep, over
-            // from five) keeps the face's level. On a grid of rectangles
-            // only.
+            // face's own values in proportion, r; a lower cell at the edge
+            // of a drying flat (less than ten drying depths deep, over from
+            // five) keeps the face's level. On a grid of rectangles only.
+            //
+            // Which cell is the higher one, whether the face is a step and
+            // r are decided from the levels the step started from, as the
+            // wet and dry cells are: within the band the face depth moves
+            // by hk / (eta_u - zb_u) for every metre the levels move, a
+            // hundred and more where the higher cell holds a few
+            // centimetres, and iterations that moved r with the levels
+            // swung about the step's edge (a lagoon draining over a rubble
+            // mound repeated hundreds of steps as the tide fell past the
+            // mound's base). The depth the higher cell holds, eta_u - zb_u,
+            // and the face's own depth follow the iterations: a cell whose
+            // level an iteration takes below its bed passes nothing over
+            // the step.
             float keep = 1.0f;  // share of the face's pressure in the gradient
             if (const int nb = g.cell2cell(k + 1, i); nb <= n && fs.iwet(i) == 1 && fs.iwet(nb) == 1) {
-                const bool up = pc > fs.p(nb);
+                const float eta_nb = start_level(nb);
+                const bool up = eta_i > eta_nb;
                 const int u = up ? i : nb;
-                const float eta_d = (up ? fs.p(nb) : pc) * flow_grav_inv;
+                const float eta_d = up ? eta_nb : eta_i;  // at the start of the step
+                const float held = std::max(0.0f, (up ? eta_i : eta_nb) - g.zb(u));
                 const float over = std::max(0.0f, fs.p(u) * flow_grav_inv - g.zb(u));
                 if (eta_d < g.zb(u) && over < hk) {
-                    const float r = over > 0.0f ? std::max(0.0f, (eta_d - (g.zb(u) - over)) / over) : 0.0f;
+                    const float r = held > 0.0f ? std::max(0.0f, (eta_d - (g.zb(u) - held)) / held) : 0.0f;
                     hk = over + r * (hk - over);
                     if (!up) {
-                        const float d_d = eta_d - g.zb(i);
+                        const float d_d = pc * flow_grav_inv - g.zb(i);
                         const float deep = std::clamp((d_d - 5.0f * hmin) / (5.0f * hmin), 0.0f, 1.0f);
                         keep = 1.0f - (1.0f - r) * deep;
                     }

@@ -134,7 +134,7 @@ bool step_water(model& m) {
     // structure; what a structure gives back is taken off its discharge.
     cell_links& links = struct_floor_links(g, m.structs);
     const float t0 = m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f;
-    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share);
     // Evaporation takes the water the cells hold once the faces have
     // drained none of them below its floor, no more than a cell holds.
     if (m.met.precip_on) flow_evap(g, m.hydro, m.ctrl, m.met, share, fs);
@@ -161,7 +161,7 @@ bool step_water(model& m) {
         ++m.imp.steps_water_repeated;
         return false;
     }
-    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share);
     return true;
 }
 
@@ -205,7 +205,7 @@ bool flow_attempt(model& m) {
     // The gate and weir discharges the step starts from are those of its
     // start levels (the last step left the water its solve moved), so that a
     // run goes on from its hot start as it would have gone on.
-    struct_flow_gates_weirs(g, fs, m.structs);
+    struct_flow_gates_weirs(g, m.hydro.hmin, fs, m.structs);
     diag_message(" ", flow_step_line(fc));
     if (fc.nstep == 1 || progress_due(fc.nstep, fc.nprint)) diag_message(flow_residual_heading());
     {

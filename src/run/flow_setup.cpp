@@ -329,7 +329,7 @@ void print_summaries(const model& m) {
     hydro_print(m.hydro, m.ctrl, m.der,
                 {m.run.run_mode, m.roller.roller_flux, m.grid.avg_lat, m.grid.ncells, m.run.debug_mode});
     bnd_summary(m.bnd, m.grid);
-    struct_print(m.structs);
+    struct_print(m.grid, m.flow, m.structs, m.hotstart.cold_start);
     fric_print(m.fric, m.run.run_mode);
     wind_summary(m.met);
     gridded_pressure_at_boundaries(m.met, m.bnd);

@@ -109,6 +109,19 @@ void check_culverts(culvert& cv) {
             if (cv.cv_type(j) != 1) missing("HEIGHT");
             cv.cv_height(j) = cv.cv_width(j);
         }
+        // A circular barrel is as high as it is wide. Its flow area is the
+        // circle's (pi R^2) while its height decides when it runs full: a
+        // height other than the diameter makes a barrel that does not exist
+        // (a pipe of radius 25 m and height 1 m ran full at once with the
+        // area of the whole circle and lost 2.3 % of the water of an hour;
+        // radius 10 m and height 1 m diverged).
+        if (cv.cv_type(j) == 1 && std::abs(cv.cv_height(j) - cv.cv_width(j)) > 1.0e-4f * cv.cv_width(j))
+            diag_error("Culvert " + std::to_string(j) + " is circular and its HEIGHT is not its diameter",
+                       "  HEIGHT: " + free_number(cv.cv_height(j)) + " m, diameter: " +
+                           free_number(cv.cv_width(j)) + " m (twice the RADIUS)",
+                       "  A circular barrel is as high as it is wide: give it no HEIGHT (on the one-line "
+                       "CULVERT card, its diameter as both width and height), or make it a BOX",
+                       "  Card: " + cv.where);
         // A barrel of no size or length carries no flow: A = w h, L > 0.
         for (const auto& [card, value] : {std::pair<std::string_view, float>{"WIDTH", cv.cv_width(j)},
                                           {"HEIGHT", cv.cv_height(j)},

@@ -55,11 +55,15 @@ side_state side_of(const grid_geom& g, const flow_state& fs, int c, int face) {
 
 // Gate or weir cell c between sides A (face_a) and B (face_b): the dry
 // neighbours on one side take water from the other side when that side is
-// wet throughout and stands above the crest or floor zb(c), and above their
-// held level by more than hmin; a one-way structure feeds side A only. Both
-// sides wet: their cells are held. Any head over the crest or floor feeds:
-// the discharge grows from zero with that head, and a river spilling over a
-// sill settles at the head that passes it, which may be less than hmin.
+// wet throughout and stands above the crest or floor zb(c) and above the
+// level of the water they hold; a one-way structure feeds side A only. Both
+// sides wet: their cells are held. Any head over the crest or floor, and
+// over the water held beyond it, feeds: the discharge grows from zero with
+// that head, and a river spilling over a sill settles at the head that
+// passes it, which may be less than hmin. (A dry cell waiting for hmin of
+// head beyond the water it held let a lagoon rise that much above a channel
+// cell on the sill before the gate passed anything, and the gate then
+// passed twice the river until the lagoon had sunk back.)
 void feed_across(const grid_geom& g, float hmin, int c, int face_a, int face_b, bool one_way, flow_state& fs,
                  std::vector<int>& held) {
     for (const auto& [up, down] : {std::pair{face_a, face_b}, std::pair{face_b, face_a}}) {
@@ -70,7 +74,7 @@ void feed_across(const grid_geom& g, float hmin, int c, int face_a, int face_b, 
             if (g.face_side(k, c) != down) continue;
             const int nb = g.cell2cell(k, c);
             if (nb < 1 || nb > g.ncells || fs.iwet(nb) == 1) continue;
-            if (u.level > held_level(g, hmin, fs, nb) + hmin) wet_at_held_level(g, hmin, fs, nb);
+            if (u.level > held_level(g, hmin, fs, nb)) wet_at_held_level(g, hmin, fs, nb);
         }
     }
     const side_state a = side_of(g, fs, c, face_a), b = side_of(g, fs, c, face_b);

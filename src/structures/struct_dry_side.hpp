@@ -18,8 +18,8 @@ namespace qel {
 //  - across an open METH-1 gate cell or a METH-1 weir cell, when every
 //    neighbour on the other flow side is wet and their mean level stands
 //    above the structure cell's bed (the gate floor or the crest) and above
-//    c's held level by more than hmin (an EBB gate wets only its ORIENTATION
-//    side, from the other);
+//    c's held level (an EBB gate wets only its ORIENTATION side, from the
+//    other);
 //  - through a culvert from its other end (end 1 only, with a flap gate),
 //    when that end is wet and its level stands above both inverts and c's
 //    held level by more than hmin.

@@ -36,7 +36,18 @@ root_law root_head(float c, float dh) {
     return {s * dh, s};
 }
 
-void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
+// The side levels of gates and weirs are taken no lower than each
+// neighbour's floor, zb + hmin (struct_side_levels): the drain to the floor
+// holds a wet cell there at the end of its step, whatever its level in the
+// iterations, and a discharge formed from a level an iteration took below
+// the floor is one the cell never stands at. A channel cell whose bed is the
+// sill of a gate, held at its floor while the river it passes over a step
+// into the sea needs less than the floor's depth, sank some 2 cm below it in
+// every solve: the gate saw that much head, passed 7 % more than the river
+// and drew the lagoon down to the channel's floor, where its EBB test shut
+// it (equal levels); the channel cell then dried, and the gate passed the
+// river in bursts of twice its discharge.
+void gate_flow(const grid_geom& g, float hmin, const flow_state& fs, tidegate& tg) {
     for (int s = 1; s <= tg.ntidegate; ++s) {
         if (tg.tg_meth(s) != 1) continue;
         const float a = tg.tg_openh(s);
@@ -47,7 +58,7 @@ void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
                 continue;
             }
             const int c = tg.tg_cell(j);
-            const side_levels sl = struct_side_levels(g, fs, c, tg.tg_face(s), tg.tg_face_opp(s));
+            const side_levels sl = struct_side_levels(g, fs, c, tg.tg_face(s), tg.tg_face_opp(s), hmin);
             const float g0 = sqrt_2g * a * tg.tg_distcoef(j) * sl.wet;
             // A one-way gate shuts against water standing higher beyond its
             // ORIENTATION face, however it was opened and whichever side is
@@ -86,12 +97,12 @@ void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
     }
 }
 
-void weir_flow(const grid_geom& g, const flow_state& fs, weir& wr) {
+void weir_flow(const grid_geom& g, float hmin, const flow_state& fs, weir& wr) {
     for (int s = 1; s <= wr.nweir; ++s) {
         if (wr.wr_meth(s) != 1) continue;
         for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j) {
             const int c = wr.wr_cell(j);
-            const side_levels sl = struct_side_levels(g, fs, c, wr.wr_face(s), wr.wr_face_opp(s));
+            const side_levels sl = struct_side_levels(g, fs, c, wr.wr_face(s), wr.wr_face_opp(s), hmin);
             float eta_u, eta_d, mu, sgn;
             if (sl.eta_b < sl.eta_a) {
                 eta_u = sl.eta_a, eta_d = sl.eta_b, mu = wr.wr_flowcoef(s, 2), sgn = -1.0f;
@@ -239,15 +250,15 @@ void culvert_flow(float hmin, const flow_state& fs, culvert& cv) {
 
 }  // namespace
 
-void struct_flow_gates_weirs(const grid_geom& g, const flow_state& fs, struct_state& ss) {
-    gate_flow(g, fs, ss.tg);
-    weir_flow(g, fs, ss.wr);
+void struct_flow_gates_weirs(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss) {
+    gate_flow(g, hmin, fs, ss.tg);
+    weir_flow(g, hmin, fs, ss.wr);
 }
 
 void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss, bool culverts_only) {
     if (!culverts_only) {
-        gate_flow(g, fs, ss.tg);
-        weir_flow(g, fs, ss.wr);
+        gate_flow(g, hmin, fs, ss.tg);
+        weir_flow(g, hmin, fs, ss.wr);
     }
     culvert_flow(hmin, fs, ss.cv);
 }

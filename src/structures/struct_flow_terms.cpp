@@ -218,19 +218,23 @@ void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
         fs.su(c2) += d1 * fs.pp(c1);
     }
 
-    // rubble mounds: the solid fraction (1 - n) of the cell stores no water
+    // rubble mounds: the solid fraction (1 - n) of the cell stores no water.
+    // The cell's storage term -A (t0 p - t1 p1* + t2 p2*) / (g dt), with the
+    // old levels p1*, p2* its continuity starts from (a cell that has just
+    // wetted starts from the water it holds, g (zb + h1), not from the
+    // level it followed while dry), is sp0p t0 p + su0p; the solid takes
+    // X (t0 p - t1 p1* + t2 p2*) of it back, X = (1 - n) A / (g dt).
     const rubblemound& rm = ss.rm;
+    const vec1<float>& sp0p = fs.src_static[3];
+    const vec1<float>& su0p = fs.src_static[4];
+    const float t0 = fc.time_levels == 2 ? fc.tcoef_new : 1.0f;
     for (int s = 1; s <= rm.nrubble; ++s)
         for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j) {
             const int c = rm.rm_cell(j);
-            const float x = static_cast<float>(fs.iwet(c)) * g.areap(c) * (1.0f - rm.rm_poros(s)) /
-                            (flow_grav * fc.dtime);
-            fs.sp(c) += x;
-            if (fc.time_levels == 2)
-                fs.su(c) +=
-                    x * (fc.tcoef_new * fs.p(c) - fc.tcoef_old * fs.p1(c) + fc.tcoef_older * fs.p2(c));
-            else
-                fs.su(c) += x * (fs.p(c) - fs.p1(c));
+            if (fs.iwet(c) != 1) continue;
+            const float solid = 1.0f - rm.rm_poros(s);
+            fs.sp(c) -= solid * sp0p(c);
+            fs.su(c) -= solid * (t0 * sp0p(c) * fs.p(c) + su0p(c));
         }
 }
 

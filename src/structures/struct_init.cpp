@@ -194,13 +194,21 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
 }
 
 // Input-grid ids to active cells; an id of no active cell ends the run
-// naming the card that gave it.
+// naming the card that gave it and the grid file that has no such active
+// cell (the card may be right and the grid changed).
 void map_list(const grid_geom& g, int* ids, int n, const std::string& where) {
     for (int k = 0; k < n; ++k) {
         const int a = active_of_cell_id(g, ids[k]);
         if (a == 0) {
+            const bool mesh = g.grid_type == 2;
+            const int count = mesh ? g.ncells : g.ncells_full;
+            const std::string& file = g.grid_type == 1 && !g.tel_file.empty() ? g.tel_file : g.grid_file;
+            const bool in_grid = ids[k] >= 1 && ids[k] <= count;
             diag_error("Problem mapping cell from full grid to active", "  Cell: " + std::to_string(ids[k]),
                        "  Card: " + where,
+                       "  Grid: " + (file.empty() ? std::string() : file + ", ") + "cells 1 to " +
+                           std::to_string(count) + ": cell " +
+                           std::to_string(ids[k]) + (in_grid ? " is inactive" : " is not one of them"),
                        "  Check all cell references including cell strings and structures.");
         }
         ids[k] = a;
@@ -381,10 +389,14 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
         for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
              j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
             g.zb(wr.wr_cell(j)) = std::max(g.zb(wr.wr_cell(j)), wr.wr_crest(s));
-    for (int s = 1; s <= cv.nculvert; ++s) {
-        g.zb(cv.cv_cell(s, 1)) = std::min(g.zb(cv.cv_cell(s, 1)), cv.cv_invert1(s));
-        g.zb(cv.cv_cell(s, 2)) = std::min(g.zb(cv.cv_cell(s, 2)), cv.cv_invert2(s));
-    }
+    cv.lowered.clear();
+    for (int s = 1; s <= cv.nculvert; ++s)
+        for (int e = 1; e <= 2; ++e) {
+            const int c = cv.cv_cell(s, e);
+            const float invert = e == 1 ? cv.cv_invert1(s) : cv.cv_invert2(s);
+            if (invert < g.zb(c)) cv.lowered.push_back({s, e, c, g.zb(c), invert});
+            g.zb(c) = std::min(g.zb(c), invert);
+        }
     // Mounds of the one-line card give no base: their bed stays.
     if (rubble_block)
         for (int s = 1; s <= rm.nrubble; ++s)

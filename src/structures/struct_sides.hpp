@@ -1,6 +1,7 @@
 #pragma once
 // The two flow sides of a tide-gate or weir cell: side A across the faces
 // with the structure's own face code, side B across the opposite code.
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -18,8 +19,11 @@ struct side_levels {
 };
 
 // eta_X = sum p(nb)/g / count over the faces of cell c with side code X.
-inline side_levels struct_side_levels(const grid_geom& g, const flow_state& fs, int c, int face_a,
-                                      int face_b) {
+// With a floor depth (hmin, >= 0) an active neighbour's level counts no
+// lower than its floor, zb(nb) + hmin: the least a wet cell holds at the
+// end of its step, however far an iteration takes it below.
+inline side_levels struct_side_levels(const grid_geom& g, const flow_state& fs, int c, int face_a, int face_b,
+                                      float floor_depth = -1.0f) {
     float sum_a = 0.0f, sum_b = 0.0f;
     int n_a = 0, n_b = 0;
     side_levels s;
@@ -27,11 +31,13 @@ inline side_levels struct_side_levels(const grid_geom& g, const flow_state& fs, 
         const int side = g.face_side(k, c);
         if (side != face_a && side != face_b) continue;
         const int nb = g.cell2cell(k, c);
+        float eta = fs.p(nb) * flow_grav_inv;
+        if (floor_depth >= 0.0f && nb >= 1 && nb <= g.ncells) eta = std::max(eta, g.zb(nb) + floor_depth);
         if (side == face_b) {
-            sum_b += fs.p(nb) * flow_grav_inv;
+            sum_b += eta;
             ++n_b;
         } else {
-            sum_a += fs.p(nb) * flow_grav_inv;
+            sum_a += eta;
             ++n_a;
         }
         if (fs.iwet(nb) == 0) s.wet = 0.0f;

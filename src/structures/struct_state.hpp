@@ -98,6 +98,14 @@ struct culvert {
     std::string cells_where;  // the card of the cells and its line, for messages
 
     bool culverts_made = false;
+
+    // An end cell whose bed the set-up lowered to its culvert's invert, for
+    // the settings summary.
+    struct lowered_end {
+        int culvert = 0, end = 0, cell = 0;  // cell: active index
+        float bed_before = 0.0f, bed_after = 0.0f;
+    };
+    std::vector<lowered_end> lowered;
 };
 
 // A dataset in a model-data file: the file and the group path inside it.

@@ -18,8 +18,9 @@ namespace qel {
 // Discharges of the METH-1 gates and weirs (per unit face length) and of the
 // culverts, with their derivatives by the levels on the two sides. Writes
 // only the structure records; culvert discharges are relaxed by one half at
-// every call. hmin: minimum depth (m). With culverts_only the gate and weir
-// discharges stay as they are (after a solve: the water it moved, see
+// every call. hmin: minimum depth (m); a gate or weir sees each neighbour's
+// level no lower than its floor, zb + hmin. With culverts_only the gate and
+// weir discharges stay as they are (after a solve: the water it moved, see
 // struct_pp_solved).
 void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss,
                  bool culverts_only = false);
@@ -27,7 +28,7 @@ void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_st
 // The gate and weir discharges of struct_flow alone, from the levels as they
 // stand: at the start of a step they are those of its start, as a hot start
 // at that time has them.
-void struct_flow_gates_weirs(const grid_geom& g, const flow_state& fs, struct_state& ss);
+void struct_flow_gates_weirs(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss);
 
 // Structure terms of the u and v momentum systems (acoef, su, sv, spu, spv),
 // and the time terms of rubble-mound cells (the step-constant su0, sv0, sp0
@@ -35,7 +36,10 @@ void struct_flow_gates_weirs(const grid_geom& g, const flow_state& fs, struct_st
 void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, flow_state& fs);
 
 // Structure discharges as sources of the pressure-correction system, and
-// the solid part of rubble-mound cells taken out of their storage. The cell
+// the solid part of rubble-mound cells taken out of their storage (the
+// storage part of the cell's continuity as the step formed it, the
+// step-constant sp0p and su0p of fs.src_static, scaled by the porosity:
+// a mound cell that has just wetted starts from the water it holds). The cell
 // of an open METH-1 gate or weir joins its two sides as a row without
 // storage (links of 2 |dq| L / g to each side), so that what one side loses
 // the other gains; such rows are marked in the rows flags (struct_pp_rows).

@@ -1,6 +1,10 @@
 #include "structures/structures_cards.hpp"
 
+#include <algorithm>
+
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
+#include "grid/grid_maps.hpp"
 #include "control/messages.hpp"
 #include "structures/structure_card_blocks.hpp"
 
@@ -50,8 +54,33 @@ std::vector<std::string> struct_summary_lines(const struct_state& ss) {
     return out;
 }
 
-void struct_print(const struct_state& ss) {
-    diag_print_lines(struct_summary_lines(ss));
+std::vector<std::string> struct_lowered_lines(const grid_geom& g, const flow_state& fs, const struct_state& ss,
+                                              bool cold_start) {
+    std::vector<std::string> out;
+    for (const culvert::lowered_end& l : ss.cv.lowered) {
+        const int c = l.cell;
+        std::string line = "    Culvert " + std::to_string(l.culvert) + ", end " + std::to_string(l.end) +
+                           ": cell " + std::to_string(cell_id_of_active(g, c)) + " lowered to the invert, bed " +
+                           format_f_grow(l.bed_before, 1, 3) + " m to " + format_f_grow(l.bed_after, 1, 3) + " m";
+        if (cold_start && c >= 1 && static_cast<std::size_t>(c) <= fs.p.size() &&
+            static_cast<std::size_t>(c) <= g.areap.size()) {
+            // the water over the lowered bed at the start level less that
+            // over the bed of the grid: A (max(eta - zb_after, 0) -
+            // max(eta - zb_before, 0))
+            const double eta = static_cast<double>(fs.p(c)) / flow_grav;
+            const double added = static_cast<double>(g.areap(c)) *
+                                 (std::max(eta - l.bed_after, 0.0) - std::max(eta - l.bed_before, 0.0));
+            line += ", " + format_f_grow(added, 1, 1) + " m^3 of water added at the start";
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+void struct_print(const grid_geom& g, const flow_state& fs, const struct_state& ss, bool cold_start) {
+    std::vector<std::string> out = struct_summary_lines(ss);
+    for (std::string& l : struct_lowered_lines(g, fs, ss, cold_start)) out.push_back(std::move(l));
+    diag_print_lines(out);
 }
 
 }  // namespace qel

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
 #include "structures/struct_state.hpp"
 
 namespace qel {
@@ -40,6 +41,11 @@ std::vector<int> struct_gate_weir_owner(const grid_geom& g, const tidegate& tg, 
 // The structures block of the settings summary, and its writer (console and
 // diagnostic log).
 std::vector<std::string> struct_summary_lines(const struct_state& ss);
-void struct_print(const struct_state& ss);
+// One line per culvert end whose cell the set-up lowered to the invert: the
+// cell, its bed before and after, and (on a cold start, with the start
+// levels of fs) the water the lowering adds to the run.
+std::vector<std::string> struct_lowered_lines(const grid_geom& g, const flow_state& fs, const struct_state& ss,
+                                              bool cold_start);
+void struct_print(const grid_geom& g, const flow_state& fs, const struct_state& ss, bool cold_start);
 
 }  // namespace qel

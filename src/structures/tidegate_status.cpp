@@ -25,12 +25,17 @@ bool tidegate_is_open(const grid_geom& g, const tidegate& tg, int gate, double t
     const int k1 = tg.tg_nctl[static_cast<std::size_t>(gate)];
     switch (tg.tg_optype(gate)) {
         case 1: {
-            // phase = (x - floor x) T with x = (t - start)/T: periodic both ways
+            // phase = (x - floor x) T with x = (t - start)/T: periodic both
+            // ways. Formed as (t - start) - floor(x) T, which is exact where
+            // the window's end falls on a step: (x - floor x) T rounds the
+            // fraction first and lands a hair past the duration (start 30 h,
+            // period 7 h, duration 2.5 h: 2.5000000000000004 at t = 4.5 h),
+            // closing the window one step early.
             const double start = tg.tg_sched(k0 + 1);
             const double period = tg.tg_sched(k0 + 2);
             const double duration = tg.tg_sched(k0 + 3);
             const double x = (t - start) / period;
-            return (x - std::floor(x)) * period <= duration;
+            return (t - start) - std::floor(x) * period <= duration;
         }
         case 2:
             // open on start_i <= t <= start_i + duration_i, ends included

@@ -229,6 +229,37 @@ INSTANTIATE_TEST_SUITE_P(
                       "larger cells."},
                      20.0f),
         channel_case("CulvertAsWideAsItsCellsRuns", culvert_of("20"), 0, {}, 20.0f),
+        // A circular barrel's height is its diameter: another HEIGHT (the
+        // box's card kept when the TYPE was changed) made a barrel with the
+        // flow area of the circle that runs full at the height given, and
+        // the channel diverged.
+        channel_case("CircularCulvertOfAnotherHeight",
+                     "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nCELLS 14 16\nTYPE CIRCULAR\nRADIUS 10\nHEIGHT 1\n"
+                     "LENGTH 20\nINVERT_ELEVATIONS -2 -2\nOUTFLOW_ANGLES 0 0\nCULVERT_END\n",
+                     1,
+                     {"ERROR: Culvert 1 is circular and its HEIGHT is not its diameter",
+                      "  HEIGHT: 1.0 m, diameter: 20.0 m (twice the RADIUS)",
+                      "  A circular barrel is as high as it is wide: give it no HEIGHT (on the one-line CULVERT "
+                      "card, its diameter as both width and height), or make it a BOX",
+                      "  Card: NUMBER_CULVERTS, line 18 of c.qecards"},
+                     20.0f),
+        channel_case("OneLineCircularCulvertOfAnotherHeight",
+                     "CULVERT 1 14 16 1 0 10 1 -2 -2 20 0.5 1 0.5 1 0.04 0.02 0 0\n", 1,
+                     {"ERROR: Culvert 1 is circular and its HEIGHT is not its diameter",
+                      "  HEIGHT: 1.0 m, diameter: 10.0 m (twice the RADIUS)"},
+                     20.0f),
+        // A culvert end cell whose bed (-2 m) stands above its invert (-3 m)
+        // is lowered to it: the summary names the cell, its bed before and
+        // after, and the water that adds at the start level 0, 50 m x 50 m
+        // x 1 m (the other end, whose invert is above its bed, is kept).
+        channel_case("CulvertEndLoweredToItsInvertIsSaid",
+                     "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nCELLS 14 16\nTYPE BOX\nWIDTH 1\nHEIGHT 1\n"
+                     "LENGTH 20\nINVERT_ELEVATIONS -3 -1\nOUTFLOW_ANGLES 0 0\nCULVERT_END\n",
+                     0,
+                     {"    Number of Culverts:  1",
+                      "    Culvert 1, end 1: cell 14 lowered to the invert, bed -2.000 m to -3.000 m, 2500.0 m^3 "
+                      "of water added at the start"},
+                     50.0f),
         // A channel fed far past what it can carry: the stop names the
         // culverts, the first thing that couples two cells of the grid.
         [] {

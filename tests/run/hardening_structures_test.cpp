@@ -296,13 +296,33 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Block: RUBBLE_MOUND_BEGIN, line 17 of c.qecards"}),
 
         // ---- a cell outside the grid ----
+        // each named with the card that gave it and the grid file that has
+        // no such active cell
         structure("WeirCellOutsideTheGrid", weir.with("CELLS", "CELLS 15 35 61").text(), 1,
-                  {mapping, "  Cell: 61", "  Card: WEIR_BEGIN CELLS, line 20 of c.qecards", mapping_check}),
+                  {mapping, "  Cell: 61", "  Card: WEIR_BEGIN CELLS, line 20 of c.qecards",
+                   "  Grid: chan.cart, cells 1 to 60: cell 61 is not one of them", mapping_check}),
         structure("CulvertEndOutsideTheGrid", culvert.with("CELLS", "CELLS 14 61").text(), 1,
                   {mapping, "  Cell: 61", "  Card: CULVERT_BEGIN CELLS, line 19 of c.qecards",
-                   mapping_check}),
+                   "  Grid: chan.cart, cells 1 to 60: cell 61 is not one of them", mapping_check}),
         structure("RubbleMoundCellOutsideTheGrid", "RUBBLE_MOUND 1 2 15 61 0.5 0.4 1\n", 1,
-                  {mapping, "  Cell: 61", "  Card: RUBBLE_MOUND, line 17 of c.qecards", mapping_check}),
+                  {mapping, "  Cell: 61", "  Card: RUBBLE_MOUND, line 17 of c.qecards",
+                   "  Grid: chan.cart, cells 1 to 60: cell 61 is not one of them", mapping_check}),
+        // the grid file made a gate's cell inactive
+        [] {
+            bad_input c = structure("GateCellInactiveInTheGrid", gate.text(), 1,
+                                    {mapping, "  Cell: 35", "  Card: TIDE_GATE_BEGIN CELLS, line 20 of c.qecards",
+                                     "  Grid: chan.cart, cells 1 to 60: cell 35 is inactive", mapping_check});
+            c.setup = [](const fs::path& d) {
+                channel(d);
+                std::string cart = channel_cart(20, 3, 100.0f, 2.0f);
+                // the activity flags follow their begin card, cell 35 is the 35th
+                std::size_t at = cart.find("GRID_ACTIVITY_BEGIN\n") + 20;
+                for (int k = 1; k < 35; ++k) at = cart.find('\n', at) + 1;
+                cart.replace(at, 1, "0");
+                put(d, "chan.cart", cart);
+            };
+            return c;
+        }(),
 
         // ---- values no structure can have ----
         structure("WeirCrestFarAbove", weir.with("CREST_ELEVATION", "CREST_ELEVATION 1e30").text(), 1,

@@ -189,4 +189,52 @@ TEST_F(StructureChannel, SedimentBalanceClosesWithAndWithoutAMoundAndWaves) {
     }
 }
 
+// The channel with a gate across column 10 on a REGULAR schedule, start
+// 30 h, every 7 h, open for 2.5 h, at steps of 300 s: the gate passes water
+// in every step whose end lies in a window, both ends of the window
+// included (2 to 4.5 h, 9 to 11.5 h, ... before the start as after it),
+// and in no other. The windows before the start closed one step early
+// (the last flow at 4.4167 h, 11.4167 h and 18.4167 h), those after it not.
+TEST_F(StructureChannel, RegularGateScheduleOpensForItsWholeWindowsBeforeAndAfterItsStart) {
+    write("chan.cart", qel::runtest::channel_cart(30, 3, 100.0f, 2.0f));
+    write("str.bid", "2\n3\n1 31 61\n3\n30 60 90\n");
+    std::string gate = gate_at(10);
+    gate.insert(gate.find("TIDE_GATE_END"), "SCHEDULE_BEGIN\nOPERATION_TYPE REGULAR\nNUM_CONTROL_ELEMENT 3\n"
+                                            "REG_START_TIME 30\nREG_OPEN_FREQUENCY 7\nREG_OPEN_DURATION 2.5\n"
+                                            "SCHEDULE_END\n");
+    write("chan.qecards",
+          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 33 hrs\nDURATION_RAMP 0.5 hrs\n"
+          "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+          "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
+          "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n" +
+              gate + "END_PARAMETERS\n");
+    ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+    // in whole minutes, the phase (t - 30 h) mod 7 h is at most 2.5 h
+    const auto in_window = [](double t) {
+        const long m = std::lround(t * 60.0) - 30 * 60;
+        return ((m % 420) + 420) % 420 <= 150;
+    };
+    std::vector<double> last_open;  // end of each window's last record with flow (h)
+    int records = 0, wrong = 0;
+    bool was_open = false;
+    double before = 0.0;
+    for (const std::string& l : lines("chan_gate_meth1.txt")) {
+        std::istringstream in(l);
+        double t = 0.0, q = 0.0;
+        in >> t >> q;
+        ++records;
+        const bool open = q != 0.0;
+        if (open != in_window(t)) {
+            ++wrong;
+            ADD_FAILURE() << "at " << t << " h the gate passes " << q << " m^3/s";
+        }
+        if (was_open && !open) last_open.push_back(std::round(before * 1.0e4) / 1.0e4);
+        was_open = open;
+        before = t;
+    }
+    EXPECT_GE(records, 33 * 12);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(last_open, (std::vector<double>{4.5, 11.5, 18.5, 25.5, 32.5}));
+}
+
 }  // namespace

@@ -155,9 +155,13 @@ protected:
             r.store.push_back(now);
             r.balance.push_back(now - before + (q - river) * dt);
             r.off.push_back(most_off(m));
+            // the repeats of this step: the console's new lines (a search
+            // that finds none leaves the place where the next one begins)
             const std::string said = console.str();
-            for (; (seen = said.find("Recalculating", seen)) != std::string::npos; ++seen)
+            for (std::size_t at = said.find("Recalculating", seen); at != std::string::npos;
+                 at = said.find("Recalculating", at + 1))
                 r.repeated_at.push_back(m.ctrl.timehrs);
+            seen = said.size();
             before = now;
             qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
         }
@@ -296,17 +300,35 @@ std::string narrow_cart() {
 // iteration takes below its bed passes the sea nothing over the step (it
 // passed the depth of the mean bed below the step, and the narrow lagoon's
 // steps were repeated 605 times at 30 s).
+// The same holds where the channel cell beyond the gate (or both channel
+// cells) has its bed at the sill, Manning's n 0.025 and no ramp: the river
+// needs 4 cm of water over the channel's edge into the sea, less than the
+// drying depth the channel cell is held at, and the solve took the channel
+// cell's level some 2 cm below that floor. The gate, which saw the head to
+// that level, passed 7 % more than the river and drew the lagoon down to the
+// channel's floor, where its EBB test shut it; the channel cell then dried
+// and took water again only once the lagoon stood the drying depth above
+// the water it held: the gate passed 0 to 2.19 m^3/s over the last hour,
+// with 27 steps repeated at 30 s (18 to 37 in these cases). A gate now sees
+// each neighbour's level no lower than its floor, and a dry cell beyond it
+// takes water as soon as the lagoon stands above the water it holds.
 TEST_F(LagoonGate, ProgramPassesTheRiverOverTheSillAtLongAndShortSteps) {
     struct gate_case {
         const char* name;
         std::string cart, bid, gate;
+        std::string more = "DURATION_RAMP 0.5 hrs\n";  // further cards
     };
+    const std::string sill_channel = "MANNINGS_N_CONSTANT 0.025\n";
     const gate_case cases[] = {
         {"lagoon", lagoon_cart(-0.2f, -0.5f), lagoon_bid(), gate_block(0.1f)},
         {"narrow", narrow_cart(), "2\n3\n14 28 42\n3\n1 15 29\n",
          "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\nCELLS 25\nDISTRIBUTION_COEFFICIENT 1\n"
          "ORIENTATION 2\nFLOW_COEFFICIENT 0.6 0.6\nOPEN_HEIGHT 1\nBOTTOM_ELEVATION 0.1\nMETH 1\n"
          "SCHEDULE_BEGIN\nOPERATION_TYPE EBB\nSCHEDULE_END\nTIDE_GATE_END\n"},
+        {"sea-side channel cell at the sill", lagoon_cart(-0.2f, 0.1f), lagoon_bid(), gate_block(0.1f),
+         sill_channel},
+        {"both channel cells at the sill", lagoon_cart(0.1f, 0.1f), lagoon_bid(), gate_block(0.1f),
+         sill_channel},
     };
     for (const gate_case& c : cases)
         for (const int dt : {30, 120}) {
@@ -316,7 +338,7 @@ TEST_F(LagoonGate, ProgramPassesTheRiverOverTheSillAtLongAndShortSteps) {
             write("lagoon.bid", c.bid);
             write("lagoon.qecards",
                   "QEL_VERSION 4.1\nGRID_FILE lagoon.cart\nHYDRO_TIMESTEP " + std::to_string(dt) +
-                      " sec\nDURATION_RUN 4 hrs\nDURATION_RAMP 0.5 hrs\n"
+                      " sec\nDURATION_RUN 4 hrs\n" + c.more +
                       "BOUNDARY_BEGIN\nCELLSTRING lagoon.bid 1\nWSE_BEGIN\nWSE_CONSTANT -0.7\nWSE_END\n"
                       "BOUNDARY_END\nBOUNDARY_BEGIN\nCELLSTRING lagoon.bid 2\nFLUX_BEGIN\nFLUX_CONSTANT 1.0\n"
                       "FLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\nFLUX_END\nBOUNDARY_END\n" +

@@ -334,7 +334,10 @@ TEST(StructFlow, CulvertFreeOutletTakesTheSmallerOfFrictionAndCriticalFlow) {
 TEST(StructFlow, AdverseBarrelWithItsOutletCrownAboveTheWaterRunsAtCriticalFlow) {
     for (const std::string type : {"2", "1"}) {
         // inverts -2 m (end 1, cell 4) and -0.9 m (end 2, cell 6), 1 m high
-        flow_case fc("CULVERT 1 4 6 " + type + " 0 2 1 -2 -0.9 10 0.5 1.0 0.5 1.0 0.04 0.02 0 90\n");
+        // (a box 2 m wide, a pipe 1 m across)
+        const std::string width = type == "2" ? "2" : "1";
+        flow_case fc("CULVERT 1 4 6 " + type + " 0 " + width +
+                     " 1 -2 -0.9 10 0.5 1.0 0.5 1.0 0.04 0.02 0 90\n");
         fc.level(4, -0.4f);  // 1.6 m over the inlet invert, 0.5 m below the outlet crown
         fc.level(6, -1.0f);  // below the outlet invert: free outlet
         struct_flow(fc.g, 0.05f, fc.fs, fc.ss);
@@ -483,6 +486,11 @@ TEST(StructPressure, CulvertSourcesAndRubbleMoundStorage) {
     fc.ss.cv.cv_dq2(1) = -9.81f;
     fc.fs.p(5) = 3.0f;
     fc.fs.p1(5) = 1.0f;
+    // the continuity's storage part of cell 5 as the step forms it,
+    // -A (p - p1) / (g dt) = sp0p p + su0p (A = 100 m^2, dt = 10 s)
+    const float c1 = fc.g.areap(5) / (9.81f * fc.fc.dtime);
+    fc.fs.src_static[3](5) = -c1;
+    fc.fs.src_static[4](5) = c1 * fc.fs.p1(5);
     struct_bound_pp(fc.g, fc.fc, fc.ss, fc.fs);
     EXPECT_FLOAT_EQ(fc.fs.su(4), -1.0f);
     EXPECT_FLOAT_EQ(fc.fs.sp(4), -1.0f);

@@ -255,10 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
         init_error{"inactive cell", "WEIR 1 1 6 1 2 1 1 1 -3 1\n", nullptr,
                    "ERROR: Problem mapping cell from full grid to active\n  Cell: 6\n"
                    "  Card: WEIR, line 1 of case.qecards\n"
+                   "  Grid: cells 1 to 12: cell 6 is inactive\n"
                    "  Check all cell references including cell strings and structures."},
         init_error{"cell past the grid", "CULVERT 1 1 13 2 0 1 1 -2 0 5 .5 .5 .5 .5 .04 .02 0 0\n", nullptr,
                    "ERROR: Problem mapping cell from full grid to active\n  Cell: 13\n"
                    "  Card: CULVERT, line 1 of case.qecards\n"
+                   "  Grid: cells 1 to 12: cell 13 is not one of them\n"
                    "  Check all cell references including cell strings and structures."},
         init_error{"no neighbour on a flow side", "TIDE_GATE 1 1 7 1 2 1 1 1 -3 1\n",
                    [](grid_geom& g) { g.cell2cell(4, 6) = 0; },

@@ -350,7 +350,7 @@ TEST(StructureSummary, LinesComparedWhole) {
 TEST(StructureSummary, GoesToTheLog) {
     struct_state ss;
     ss.wr.nweir = 2;
-    EXPECT_EQ(logged_lines([&] { struct_print(ss); }),
+    EXPECT_EQ(logged_lines([&] { struct_print(grid_geom{}, flow_state{}, ss, true); }),
               std::vector<std::string>({"  Structures:                   ON", "    Number of Weirs:  2"}));
 }
 
