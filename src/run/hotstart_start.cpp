@@ -354,6 +354,15 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
         l.add("btk", ss.btk);
         l.add("btk1", ss.btk1);
         l.add("btk2", ss.btk2);
+        // The slope term of the last evaluation and the part of each class's
+        // bounds its bed took in the last solve: the first iteration of the
+        // next step leaves a bed that gives all it holds what they left.
+        const std::size_t nt = static_cast<std::size_t>(m.grid.ncells_total);
+        const std::size_t ns = static_cast<std::size_t>(m.sed.nsed);
+        if (ss.Sb.size1() != nt || ss.Sb.size2() != ns) ss.Sb.resize(nt, ns, 0.0f);
+        if (ss.clip_bed.size1() != nt || ss.clip_bed.size2() != ns) ss.clip_bed.resize(nt, ns, 0.0f);
+        l.add("Sb", ss.Sb);
+        l.add("clip_bed", ss.clip_bed);
         // The sediment balance so far: the load of the water column when the
         // balance began and the sums of every step since, so that the
         // cumulative and net rows of a continued run go on from them.
