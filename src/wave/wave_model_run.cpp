@@ -121,6 +121,32 @@ void unused_input_warnings(const wave_model& wm, int mode) {
             "no roller (the roller is fed by the breaking dissipation of ibre 2)");
 }
 
+namespace {
+
+// A wind, water-level or friction file the simulation file names that is
+// not there: the run goes on without it, as without a structure or mud
+// file, and says so.
+void missing_named_files(const wave_model& wm, int mode) {
+    const sim_files& f = wm.files;
+    const auto warn = [&](const char* word, const std::string& file, const char* what, const std::string& outcome) {
+        const long line = f.line_of(word);
+        if (line <= 0 || exists(file)) return;
+        diag_warning("The " + std::string(what) + " " + file + " does not exist",
+                     "  Named on line " + std::to_string(line) + " of " + wm.sim_name + " (" + word + ")",
+                     outcome);
+    };
+    warn("WIND", f.wind_file, "wind file",
+         wm.wind_in ? "  The run reads " + wm.wind_in->name() + " of the working folder in its place"
+                    : std::string("  The run has no wind file"));
+    // The water-level file is read by a wave-only run alone.
+    if (mode != 3)
+        warn(f.line_of("SUR") > f.line_of("ETA") ? "SUR" : "ETA", f.eta_file, "water-level file",
+             "  The run adds no water level to the depths");
+    warn("FRIC", f.fric_file, "friction field file", "  The run has no friction field");
+}
+
+}  // namespace
+
 void wave_model_setup(const run_control& rc, wave_model& wm) {
     const int mode = rc.run_mode;
     wm.state = wave_run_state{};
@@ -148,6 +174,11 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
 
     // Options, "std.dat", threads and range checks; the wind file they read.
     wave_options_read(*wm.opts_in, wm.sim_name, mode, wm.opts);
+    // With ibnd not 0 a "nest.dat" of the working folder is the spectrum
+    // input: no output of the run may be it (known before the first write).
+    if (wm.opts.ibnd != 0 && exists("nest.dat"))
+        input_guard_add("nest.dat", "wave nested spectrum file of the working folder (read with ibnd " +
+                                        std::to_string(wm.opts.ibnd) + ")");
     wave_wind_checks(wm);
 
     // Depth grid, cell sizes and water level.
@@ -172,6 +203,7 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
         diag_warning("The mud field file " + wm.files.mud_file + " does not exist",
                      "  Named on line " + std::to_string(wm.files.mud_line) + " of " + wm.sim_name + " (MUD)",
                      "  The run has no mud");
+    missing_named_files(wm, mode);
     if (wm.files.kolf_line > 0 && wm.opts.ikolf == 0 && !sim_steering(wm.sim_name))
         diag_warning("Simulation file " + wm.sim_name + ", line " + std::to_string(wm.files.kolf_line) +
                          ": KOLF names the model-data output " + wm.files.kolf_file +
