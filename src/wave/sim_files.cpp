@@ -319,6 +319,7 @@ bool sim_parse(const std::string& sim_name, sim_files& files, wave_grid& grid, b
         grid.azimuth_cos = std::cos(rad);
 
         const std::optional<kolf_source> last = read_keyword_lines(in, files, report);
+        files.lines_read = true;
 
         // Every name is taken from the folder of the simulation file.
         const std::string folder = std::string(std::string_view(sim_name).substr(0, folder_end(sim_name)));
@@ -357,6 +358,25 @@ bool sim_parse(const std::string& sim_name, sim_files& files, wave_grid& grid, b
 void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
     sim_parse(sim_name, files, grid, true);
     guard_sim_files(sim_name, files);
+}
+
+void sim_missing_file(const std::string& sim_name, const sim_files& files, std::string_view word,
+                      std::string_view what, const std::string& file, const std::string& named) {
+    if (files.line_of(word) > 0) diag_error(named);
+    const std::string w(word), default_name = "  Without " + std::string(word == "OPTS" ? "an " : "a ") + w +
+                                              " line the " + std::string(what) + " is " + file +
+                                              ", which does not exist";
+    if (sim_name.starts_with("none"))
+        diag_error("The wave model has no simulation file to name its " + std::string(what), default_name);
+    if (!files.lines_read)
+        diag_error("The simulation file " + sim_name + " names no " + std::string(what) +
+                       ": its keyword lines are not read",
+                   "  Line 1 holds no x0 y0 azimuth in columns 11 to 90, and without them the lines after it "
+                   "are not read",
+                   default_name);
+    diag_error("The simulation file " + sim_name + " names no " + std::string(what) + ": it has no " + w + " line",
+               default_name,
+               "  A keyword line holds the keyword in columns 1 to 6 and the file name from column 7");
 }
 
 void sim_guard_early(const run_control& rc) {

@@ -21,11 +21,14 @@ bool exists(const std::string& name) {
 }
 
 // Opens a main input file that must exist.
-void open_required(std::optional<line_reader>& in, const std::string& name, const char* what) {
+void open_required(const wave_model& wm, std::optional<line_reader>& in, const std::string& name,
+                   const char* word, const char* what) {
     if (const std::string kind = not_regular_kind(name); !kind.empty())
         diag_error("The wave model's " + std::string(what) + " " + name + " is not a regular file",
                    "  It is " + kind);
-    if (!exists(name)) diag_error("The wave model's " + std::string(what) + " " + name + " does not exist");
+    if (!exists(name))
+        sim_missing_file(wm.sim_name, wm.files, word, what,
+                         name, "The wave model's " + std::string(what) + " " + name + " does not exist");
     try {
         in.emplace(name);
     } catch (const io_error& e) {
@@ -44,9 +47,9 @@ void wave_banner() {
 }
 
 void wave_open_inputs(wave_model& wm) {
-    open_required(wm.opts_in, wm.files.opts_file, "options file");
-    open_required(wm.spec_in, wm.files.spec_file, "spectrum file");
-    open_required(wm.dep_in, wm.files.dep_file, "depth file");
+    open_required(wm, wm.opts_in, wm.files.opts_file, "OPTS", "options file");
+    open_required(wm, wm.spec_in, wm.files.spec_file, "SPEC", "spectrum file");
+    open_required(wm, wm.dep_in, wm.files.dep_file, "DEP", "depth file");
 
     // The structure file is optional: a missing or empty file means no
     // structure cells (it is never created).
