@@ -374,9 +374,9 @@ void sim_missing_file(const std::string& sim_name, const sim_files& files, std::
                    "  Line 1 holds no x0 y0 azimuth in columns 11 to 90, and without them the lines after it "
                    "are not read",
                    default_name);
-    diag_error("The simulation file " + sim_name + " names no " + std::string(what) + ": it has no " + w + " line",
-               default_name,
-               "  A keyword line holds the keyword in columns 1 to 6 and the file name from column 7");
+    diag_error(
+        "The simulation file " + sim_name + " names no " + std::string(what) + ": it has no " + w + " line",
+        default_name, "  A keyword line holds the keyword in columns 1 to 6 and the file name from column 7");
 }
 
 void sim_guard_early(const run_control& rc) {

@@ -27,8 +27,8 @@ void open_required(const wave_model& wm, std::optional<line_reader>& in, const s
         diag_error("The wave model's " + std::string(what) + " " + name + " is not a regular file",
                    "  It is " + kind);
     if (!exists(name))
-        sim_missing_file(wm.sim_name, wm.files, word, what,
-                         name, "The wave model's " + std::string(what) + " " + name + " does not exist");
+        sim_missing_file(wm.sim_name, wm.files, word, what, name,
+                         "The wave model's " + std::string(what) + " " + name + " does not exist");
     try {
         in.emplace(name);
     } catch (const io_error& e) {
@@ -131,7 +131,8 @@ namespace {
 // file, and says so.
 void missing_named_files(const wave_model& wm, int mode) {
     const sim_files& f = wm.files;
-    const auto warn = [&](const char* word, const std::string& file, const char* what, const std::string& outcome) {
+    const auto warn = [&](const char* word, const std::string& file, const char* what,
+                          const std::string& outcome) {
         const long line = f.line_of(word);
         if (line <= 0 || exists(file)) return;
         diag_warning("The " + std::string(what) + " " + file + " does not exist",

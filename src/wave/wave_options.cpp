@@ -365,7 +365,8 @@ int apply_std_dat(wave_options& o) {
     for (; n < 25; ++n) {
         const int before = r.values_read();
         if (!read_option(r, t, n)) break;
-        empty_value_check(r, before, name, 1, "option " + std::to_string(n + 1) + " (" + option_table[n].name + ")");
+        empty_value_check(r, before, name, 1,
+                          "option " + std::to_string(n + 1) + " (" + option_table[n].name + ")");
     }
     // A value that is no number would end the line there: the options after
     // it would keep the options file's values without a word.
