@@ -278,7 +278,9 @@ void current_from_file(wave_model& wm, int NI, int NJ) {
     const std::string& file = wm.files.curr_file;
     try {
         if (!wm.cur_in) {
-            if (!file_exists(file)) diag_error("The current file " + file + " does not exist");
+            if (!file_exists(file))
+                sim_missing_file(wm.sim_name, wm.files, "CURR", "current file", file,
+                                 "The current file " + file + " does not exist");
             wm.cur_in.emplace(file);
             wm.cur_fresh = true;
         }

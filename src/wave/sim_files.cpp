@@ -73,6 +73,31 @@ const keyword_field sim_outputs[] = {
     {"KOLF", &sim_files::kolf_file}, {"setup", &sim_files::setup_file},
 };
 
+// The wave model's own files of the working folder, written under fixed
+// names: what each is, and what the user is told when one is an input.
+struct fixed_output {
+    std::string_view name, what, why;
+};
+
+constexpr std::string_view counter_why =
+    "  The wave model keeps the steering-cycle count in wind1.dat, wave1.dat and nest1.dat of the working "
+    "folder: give the input another name";
+constexpr std::string_view written_why =
+    "  The wave model writes total.wav, swell.wav, sea.wav, wav.spc, nst.dat and wave.pts in the working "
+    "folder: give the input another name";
+
+const fixed_output fixed_outputs[] = {
+    {"wind1.dat", "wave steering-cycle counter file of the working folder", counter_why},
+    {"wave1.dat", "wave steering-cycle counter file of the working folder", counter_why},
+    {"nest1.dat", "wave steering-cycle counter file of the working folder", counter_why},
+    {"total.wav", "wave total-sea partition file of the working folder", written_why},
+    {"swell.wav", "wave swell partition file of the working folder", written_why},
+    {"sea.wav", "wave sea partition file of the working folder", written_why},
+    {"wav.spc", "wave second-pass spectra file of the working folder", written_why},
+    {"nst.dat", "wave nesting spectra file of the working folder", written_why},
+    {"wave.pts", "wave grid-point output of the working folder", written_why},
+};
+
 // Every input of the simulation file joins the run's inputs; no output may
 // be one of them (nor the simulation file itself).
 void guard_sim_files(const std::string& sim_name, const sim_files& files) {
@@ -81,6 +106,7 @@ void guard_sim_files(const std::string& sim_name, const sim_files& files) {
     // structure file when they are there.
     input_guard_add("std.dat", "wave option override file std.dat of the working folder");
     input_guard_add("struct.dat", "wave structure file struct.dat of the working folder");
+    input_guard_add("simgrid.dat", "wave grid-point list simgrid.dat of the working folder");
     for (const auto& in : sim_inputs)
         input_guard_add(files.*in.field, "wave " + std::string(in.word) + " input of " + sim_name);
     // The outputs of one keyword share their file from one simulation file
@@ -88,6 +114,10 @@ void guard_sim_files(const std::string& sim_name, const sim_files& files) {
     for (const auto& out : sim_outputs)
         input_guard_check_output(files.*out.field, "wave " + std::string(out.word) + " output of " + sim_name,
                                  std::vector<std::string>{}, "wave " + std::string(out.word) + " output");
+    // The files the wave model writes under names of its own in the working
+    // folder, whatever the options (a name the model may write is no input).
+    for (const auto& [name, what, why] : fixed_outputs)
+        input_guard_check_output(std::string(name), what, std::vector<std::string>{std::string(why)}, what);
 }
 
 bool header_accepted(std::string_view word) {
@@ -289,6 +319,7 @@ bool sim_parse(const std::string& sim_name, sim_files& files, wave_grid& grid, b
         grid.azimuth_cos = std::cos(rad);
 
         const std::optional<kolf_source> last = read_keyword_lines(in, files, report);
+        files.lines_read = true;
 
         // Every name is taken from the folder of the simulation file.
         const std::string folder = std::string(std::string_view(sim_name).substr(0, folder_end(sim_name)));
@@ -327,6 +358,25 @@ bool sim_parse(const std::string& sim_name, sim_files& files, wave_grid& grid, b
 void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
     sim_parse(sim_name, files, grid, true);
     guard_sim_files(sim_name, files);
+}
+
+void sim_missing_file(const std::string& sim_name, const sim_files& files, std::string_view word,
+                      std::string_view what, const std::string& file, const std::string& named) {
+    if (files.line_of(word) > 0) diag_error(named);
+    const std::string w(word), default_name = "  Without " + std::string(word == "OPTS" ? "an " : "a ") + w +
+                                              " line the " + std::string(what) + " is " + file +
+                                              ", which does not exist";
+    if (sim_name.starts_with("none"))
+        diag_error("The wave model has no simulation file to name its " + std::string(what), default_name);
+    if (!files.lines_read)
+        diag_error("The simulation file " + sim_name + " names no " + std::string(what) +
+                       ": its keyword lines are not read",
+                   "  Line 1 holds no x0 y0 azimuth in columns 11 to 90, and without them the lines after it "
+                   "are not read",
+                   default_name);
+    diag_error(
+        "The simulation file " + sim_name + " names no " + std::string(what) + ": it has no " + w + " line",
+        default_name, "  A keyword line holds the keyword in columns 1 to 6 and the file name from column 7");
 }
 
 void sim_guard_early(const run_control& rc) {

@@ -40,6 +40,7 @@ struct sim_files {
     long struc_line = 0;  // line of the STRUC keyword; 0 when the structure file keeps its default name
     long mud_line = 0;    // line of the (last) MUD keyword; 0 when there is none
     long kolf_line = 0;   // line of the (last) KOLF keyword; 0 when there is none
+    bool lines_read = false;  // the keyword lines were read (line 1 gave x0 y0 azimuth)
     // The line of the (last) line of each keyword given ("CURR", "FRIC", ...).
     std::map<std::string, long, std::less<>> lines;
     long line_of(std::string_view word) const {
@@ -69,6 +70,13 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid);
 // written, read as sim_read reads them but without a message: a file that
 // cannot be read so is left to sim_read to report.
 void sim_guard_early(const run_control& rc);
+
+// Ends the run on a file the wave model needs that is not there: `named`
+// (the message naming the file) when the simulation file has a line of the
+// keyword `word`; otherwise the missing line is named, with the default
+// name the model looked for.
+[[noreturn]] void sim_missing_file(const std::string& sim_name, const sim_files& files, std::string_view word,
+                                   std::string_view what, const std::string& file, const std::string& named);
 
 // Small name helpers of the simulation file's names.
 bool sim_file_exists(const std::string& name);

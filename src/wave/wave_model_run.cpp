@@ -21,11 +21,14 @@ bool exists(const std::string& name) {
 }
 
 // Opens a main input file that must exist.
-void open_required(std::optional<line_reader>& in, const std::string& name, const char* what) {
+void open_required(const wave_model& wm, std::optional<line_reader>& in, const std::string& name,
+                   const char* word, const char* what) {
     if (const std::string kind = not_regular_kind(name); !kind.empty())
         diag_error("The wave model's " + std::string(what) + " " + name + " is not a regular file",
                    "  It is " + kind);
-    if (!exists(name)) diag_error("The wave model's " + std::string(what) + " " + name + " does not exist");
+    if (!exists(name))
+        sim_missing_file(wm.sim_name, wm.files, word, what, name,
+                         "The wave model's " + std::string(what) + " " + name + " does not exist");
     try {
         in.emplace(name);
     } catch (const io_error& e) {
@@ -44,9 +47,9 @@ void wave_banner() {
 }
 
 void wave_open_inputs(wave_model& wm) {
-    open_required(wm.opts_in, wm.files.opts_file, "options file");
-    open_required(wm.spec_in, wm.files.spec_file, "spectrum file");
-    open_required(wm.dep_in, wm.files.dep_file, "depth file");
+    open_required(wm, wm.opts_in, wm.files.opts_file, "OPTS", "options file");
+    open_required(wm, wm.spec_in, wm.files.spec_file, "SPEC", "spectrum file");
+    open_required(wm, wm.dep_in, wm.files.dep_file, "DEP", "depth file");
 
     // The structure file is optional: a missing or empty file means no
     // structure cells (it is never created).
@@ -121,6 +124,33 @@ void unused_input_warnings(const wave_model& wm, int mode) {
             "no roller (the roller is fed by the breaking dissipation of ibre 2)");
 }
 
+namespace {
+
+// A wind, water-level or friction file the simulation file names that is
+// not there: the run goes on without it, as without a structure or mud
+// file, and says so.
+void missing_named_files(const wave_model& wm, int mode) {
+    const sim_files& f = wm.files;
+    const auto warn = [&](const char* word, const std::string& file, const char* what,
+                          const std::string& outcome) {
+        const long line = f.line_of(word);
+        if (line <= 0 || exists(file)) return;
+        diag_warning("The " + std::string(what) + " " + file + " does not exist",
+                     "  Named on line " + std::to_string(line) + " of " + wm.sim_name + " (" + word + ")",
+                     outcome);
+    };
+    warn("WIND", f.wind_file, "wind file",
+         wm.wind_in ? "  The run reads " + wm.wind_in->name() + " of the working folder in its place"
+                    : std::string("  The run has no wind file"));
+    // The water-level file is read by a wave-only run alone.
+    if (mode != 3)
+        warn(f.line_of("SUR") > f.line_of("ETA") ? "SUR" : "ETA", f.eta_file, "water-level file",
+             "  The run adds no water level to the depths");
+    warn("FRIC", f.fric_file, "friction field file", "  The run has no friction field");
+}
+
+}  // namespace
+
 void wave_model_setup(const run_control& rc, wave_model& wm) {
     const int mode = rc.run_mode;
     wm.state = wave_run_state{};
@@ -148,6 +178,11 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
 
     // Options, "std.dat", threads and range checks; the wind file they read.
     wave_options_read(*wm.opts_in, wm.sim_name, mode, wm.opts);
+    // With ibnd not 0 a "nest.dat" of the working folder is the spectrum
+    // input: no output of the run may be it (known before the first write).
+    if (wm.opts.ibnd != 0 && exists("nest.dat"))
+        input_guard_add("nest.dat", "wave nested spectrum file of the working folder (read with ibnd " +
+                                        std::to_string(wm.opts.ibnd) + ")");
     wave_wind_checks(wm);
 
     // Depth grid, cell sizes and water level.
@@ -172,6 +207,7 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
         diag_warning("The mud field file " + wm.files.mud_file + " does not exist",
                      "  Named on line " + std::to_string(wm.files.mud_line) + " of " + wm.sim_name + " (MUD)",
                      "  The run has no mud");
+    missing_named_files(wm, mode);
     if (wm.files.kolf_line > 0 && wm.opts.ikolf == 0 && !sim_steering(wm.sim_name))
         diag_warning("Simulation file " + wm.sim_name + ", line " + std::to_string(wm.files.kolf_line) +
                          ": KOLF names the model-data output " + wm.files.kolf_file +

@@ -73,6 +73,13 @@ bool blank(std::string_view s) {
     diag_error("Options file " + file + ", line " + std::to_string(line) + ": " + what);
 }
 
+// A count of nest points below 0 asks for no list and for a nest file
+// without its header: no point's spectrum would be written.
+[[noreturn]] void nest_count_below_zero(const std::string& file, long line, int inest) {
+    options_error(file, line,
+                  "the number of nest points inest must not be negative: " + std::to_string(inest));
+}
+
 // Reads one option's value as the first item of `r`; true when read.
 bool read_option(free_reader& r, wave_options& o, int n) {
     return std::visit([&](auto field) { return r.read(o.*field) == read_status::ok && !r.ended_by_slash(); },
@@ -279,6 +286,8 @@ void read_keyword_form(line_reader& in, wave_options& o) {
         if (found->option == 4 && o.kout != 0) {
             read_pairs(in, wave_observation_count(o), false, "observation cells", o.obs_cells);
             if (!skip_blank_lines(in)) return;
+        } else if (found->option == kw_inest && o.inest < 0) {
+            nest_count_below_zero(in.name(), line, o.inest);
         } else if (found->option == kw_inest && o.inest > 0) {
             read_pairs(in, o.inest, false, "nest points", o.nest_points);
             if (!skip_blank_lines(in)) return;
@@ -353,7 +362,22 @@ int apply_std_dat(wave_options& o) {
     wave_options t = o;
     free_reader r(line);
     int n = 0;
-    while (n < 25 && read_option(r, t, n)) ++n;
+    for (; n < 25; ++n) {
+        const int before = r.values_read();
+        if (!read_option(r, t, n)) break;
+        empty_value_check(r, before, name, 1,
+                          "option " + std::to_string(n + 1) + " (" + option_table[n].name + ")");
+    }
+    // A value that is no number would end the line there: the options after
+    // it would keep the options file's values without a word.
+    if (n < 25 && r.status() == read_status::bad_data && !r.bad_text().starts_with('!')) {
+        const bool real = std::holds_alternative<float wave_options::*>(option_table[n].field);
+        diag_error("The option override file " + name + " in the working folder, line 1: expected " +
+                       (real ? "a number" : "an integer") + " for option " + std::to_string(n + 1) + " (" +
+                       option_table[n].name + "), found \"" + r.bad_text() + "\"",
+                   "  Line 1: " + std::string(text_trimmed(line)),
+                   "  The options in their order: " + option_names());
+    }
 
     std::string replaced;
     const auto take = [&](int k) {
@@ -476,6 +500,7 @@ void wave_cell_lists_read(line_reader& in, int ni, int nj, wave_options& o) {
             if (st == read_status::bad_data)
                 options_error(in.name(), r.line_number(),
                               "expected the number of nest points, found \"" + r.bad_text() + "\"");
+            if (o.inest < 0) nest_count_below_zero(in.name(), r.line_number(), o.inest);
             if (o.inest > 0) read_pairs(in, o.inest, true, "nest points", o.nest_points);
         } catch (const io_error& e) {
             diag_error("Could not read the options file " + in.name(), std::string(e.detail()));
@@ -486,7 +511,6 @@ void wave_cell_lists_read(line_reader& in, int ni, int nj, wave_options& o) {
             diag_error("std.dat sets kout = " + std::to_string(o.kout) + " but the options file " +
                        o.opts_name + " lists " + std::to_string(o.obs_cells.size()) + " observation cells");
         o.obs_cells.resize(static_cast<std::size_t>(nobs));
-        if (o.inest < 0) o.inest = 0;
     }
 
     const auto check = [&](const std::vector<wave_cell_ref>& cells, const char* what) {

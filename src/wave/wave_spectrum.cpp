@@ -174,8 +174,12 @@ void check_peak_freq(const line_reader& in, long line, double id, double fp, con
                "  Give the record's peak frequency within " + range + ", or 0 to take the spectrum's peak");
 }
 
+// The largest wave height a spectrum header's h may give (m): no sea is
+// higher, and the record's energy is scaled to it.
+constexpr double point_height_max = 100.0;
+
 const char* const point_values_note =
-    "  A spectrum header's x and y are the position of its point, h its wave height (m, 0 or above; 0 when "
+    "  A spectrum header's x and y are the position of its point, h its wave height (m, 0 to 100; 0 when "
     "not given)";
 
 // The point of a spectrum of the nested form (x, y) and its wave height h:
@@ -186,10 +190,12 @@ void check_point_values(const line_reader& in, long line, double id, const std::
     const char* names[] = {"x", "y", "h"};
     for (int k = 0; k < 3; ++k) {
         const double x = v[static_cast<std::size_t>(5 + k)];
-        if (std::isfinite(x) && (k < 2 || x >= 0.0)) continue;
+        if (std::isfinite(x) && (k < 2 || (x >= 0.0 && x <= point_height_max))) continue;
         diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": the " + names[k] +
                        " " + free_number(x) + " of " + record_text({id, 0, nullptr}) +
-                       (std::isfinite(x) ? " is below 0" : " is no number"),
+                       (!std::isfinite(x) ? " is no number"
+                        : x < 0.0         ? " is below 0"
+                                          : " is above " + free_number(point_height_max) + " m"),
                    point_values_note);
     }
 }
@@ -369,6 +375,15 @@ bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
         r.status() == read_status::ok && !r.ended_by_slash() && !rest.empty())
         left_over_error(in, in.line_number(), rest,
                         "the spectrum header id wind_speed wind_dir peak_freq water_level x y h");
+    // A point given in part (x without y, or x and y without h) is a line
+    // cut short: its spectrum would stand at the wrong place or weigh
+    // nothing in the heights along the edge.
+    if ((r.values_read() == 6 || r.values_read() == 7) && !r.ended_by_slash())
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(in.line_number()) +
+                       ": the spectrum header holds " + std::to_string(r.values_read()) +
+                       " of its 8 values id wind_speed wind_dir peak_freq water_level x y h",
+                   "  Line " + std::to_string(in.line_number()) + ": " + std::string(text_trimmed(in.line())),
+                   "  The eight values stand on the header's line (h 0 where the spectrum sets no height)");
     for (int k = 0; k < r.values_read() && k < 8; ++k)
         v[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
     check_record_header(in, in.line_number(), v[0], v[1], v[2], v[4]);
