@@ -65,20 +65,7 @@ TEST_F(HotstartSayings, EditedLevelAndAnotherLabelAreSaid) {
 
 TEST_F(HotstartSayings, CoupledRunFromAFlowOnlyHotStartSaysItsSteeringStartsAfresh) {
     // a calm sea of eight records over the basin
-    write("waves/m.sim", "QEL       0.0 0.0 0.0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\n");
-    write("waves/m.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
-    std::ostringstream dep, spc;
-    dep << "8 6 50.0\n";
-    for (int j = 1; j <= 6; ++j)
-        for (int i = 1; i <= 8; ++i) dep << "2.0" << (i < 8 ? ' ' : '\n');
-    write("waves/m.dep", dep.str());
-    spc << "3 35\n0.08 0.1 0.12\n";
-    for (int r = 1; r <= 8; ++r) {
-        spc << r << " 0 0 0.1 0\n";
-        for (int f = 1; f <= 3; ++f)
-            for (int k = 1; k <= 35; ++k) spc << "0.0" << (k < 35 ? ' ' : '\n');
-    }
-    write("waves/m.spc", spc.str());
+    write_calm_sea("0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
     cards("flow.qecards", "HOT_START_TIME 1\n");
     ASSERT_EQ(run("flow.qecards"), 0) << "see " << (dir_ / "stdout.txt");
     cards("coupled.qecards", "INITIAL_CONDITION_FILE Hot_Start.h5\n");

@@ -164,6 +164,27 @@ protected:
         std::ofstream(dir_ / name) << text;
     }
 
+    // A calm sea of eight records over the 8 x 6 wave grid of 50 m cells,
+    // 2 m deep, in waves/: the simulation file m.sim (with `sim_more` after
+    // its spectrum line), the options file m.opt of `options`, the depths
+    // m.dep and the spectra m.spc, three frequencies of no energy.
+    void write_calm_sea(const std::string& options, const std::string& sim_more = "") {
+        write("waves/m.sim", "QEL       0.0 0.0 0.0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\n" + sim_more);
+        write("waves/m.opt", options);
+        std::ostringstream dep, spc;
+        dep << "8 6 50.0\n";
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 8; ++i) dep << "2.0" << (i < 8 ? ' ' : '\n');
+        write("waves/m.dep", dep.str());
+        spc << "3 35\n0.08 0.1 0.12\n";
+        for (int r = 1; r <= 8; ++r) {
+            spc << r << " 0 0 0.1 0\n";
+            for (int f = 1; f <= 3; ++f)
+                for (int k = 1; k <= 35; ++k) spc << "0.0" << (k < 35 ? ' ' : '\n');
+        }
+        write("waves/m.spc", spc.str());
+    }
+
     // The example folder examples/<example> copied into the scratch folder,
     // its card file `cards` with each regex of `edits` replaced by its text.
     void copy_example(const std::string& example, const std::string& cards,

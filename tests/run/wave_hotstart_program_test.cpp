@@ -48,20 +48,7 @@ protected:
         program_fixture::SetUp();
         write("basin.cart", qel::runtest::basin_cart());
         // a calm sea of eight records over the basin, model-data output on
-        write("waves/m.sim", "QEL       0.0 0.0 0.0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\nKOLF  w.h5\n");
-        write("waves/m.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
-        std::ostringstream dep, spc;
-        dep << "8 6 50.0\n";
-        for (int j = 1; j <= 6; ++j)
-            for (int i = 1; i <= 8; ++i) dep << "2.0" << (i < 8 ? ' ' : '\n');
-        write("waves/m.dep", dep.str());
-        spc << "3 35\n0.08 0.1 0.12\n";
-        for (int r = 1; r <= 8; ++r) {
-            spc << r << " 0 0 0.1 0\n";
-            for (int f = 1; f <= 3; ++f)
-                for (int k = 1; k <= 35; ++k) spc << "0.0" << (k < 35 ? ' ' : '\n');
-        }
-        write("waves/m.spc", spc.str());
+        write_calm_sea("0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n", "KOLF  w.h5\n");
     }
     static std::string cards(const std::string& more) {
         return "GRID_FILE basin.cart\nHYDRO_TIMESTEP 300 sec\nRAMP_DURATION 1\nRAIN_VALUE 0.01 m/hr\n" + more;
