@@ -50,8 +50,17 @@ void run_wave_only(model& m) {
         diag_message(" ", "*** QEL-Wave run succesful ***",
                      "  Spectrum records run: " + std::to_string(records));
     } else {
-        diag_warning("The wave model found no spectrum record: no wave field was computed",
-                     "  Spectrum file: " + m.wave.files.spec_file);
+        // A run that computed nothing ends as a failed run: the outputs of
+        // an earlier run in the folder are not taken for its own.
+        std::vector<std::string> l{"The wave model found no spectrum record: no wave field was computed",
+                                   "  Spectrum file: " + wave_record_file(m.wave)};
+        const int passed = m.wave.cycles.nest_cycle;
+        if (m.wave.opts.ibnd >= 1 && passed > 0)
+            l.push_back("  The steering-cycle counter file nest1.dat held " + std::to_string(passed) +
+                        ": the run passed over the records of the cycles before it, and the file holds no "
+                        "further record (delete nest1.dat to start the series again)");
+        l.push_back("  The outputs of an earlier run in this folder are left as they were");
+        diag_error_lines(l);
     }
     log_run_end(m.run, m.ctrl.time_end);
 }

@@ -28,9 +28,19 @@ void wave_model_run(model& m, double steer_time) {
 
 void wave_model_run_alone(model& m, bool records_log_only) {
     hand_over(m, 0.0);
-    wave_model_setup(m.run, m.wave);
-    const wave_console_log_only quiet(records_log_only);
-    wave_model_records(m.run, m.wave);
+    // The outputs the run replaces take their names once its first record
+    // is written; a run that stops before it, or has no record to compute,
+    // leaves those of an earlier run as they were.
+    wave_outputs_hold();
+    try {
+        wave_model_setup(m.run, m.wave);
+        const wave_console_log_only quiet(records_log_only);
+        wave_model_records(m.run, m.wave);
+    } catch (...) {
+        wave_outputs_discard(m.wave.outs);
+        throw;
+    }
+    if (m.wave.state.itms <= 1) wave_outputs_discard(m.wave.outs);
 }
 
 void wave_model_prepare(model& m, int records_run) {

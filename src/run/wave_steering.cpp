@@ -106,7 +106,7 @@ void no_spectrum_record(const model& m, double t) {
     const std::string hours = format_f(t / 3600.0, 12, 2);
     diag_warning("The wave model has no spectrum record for the steering time " +
                      hours.substr(hours.find_first_not_of(' ')) + " h",
-                 "  Spectrum file: " + m.wave.files.spec_file,
+                 "  Spectrum file: " + wave_record_file(m.wave),
                  m.steer.wave_rec > 1 ? "  The waves stay those of the last wave run for the rest of the run"
                                       : "  The run goes on without waves");
 }
@@ -325,8 +325,15 @@ bool first_step_continued(model& m) {
     diag_message("*** Starting QEL-Wave Run ***", " ");
     wave_run_clock clock(m);
     run_wave_model(m, kept.t_wave2);
-    take_wave_results(m, kept.t_wave2);
-    clock.done(kept.t_wave2);
+    if (m.wave.state.ended) {
+        // The records ran out before T2, as they did in the run that wrote
+        // the file: its waves are those of the file's levels below.
+        no_spectrum_record(m, kept.t_wave2);
+        diag_message(" ", "*** No QEL-Wave run: no spectrum record ***");
+    } else {
+        take_wave_results(m, kept.t_wave2);
+        clock.done(kept.t_wave2);
+    }
 
     // Then every level as the run that wrote the file held it.
     state_list l;

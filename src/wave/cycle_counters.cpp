@@ -138,6 +138,10 @@ void wave_wind_input(wave_model& wm, int run_mode) {
         if (open_wind(wm.wind_in, wm.files.wind_file, c)) c.wind_on = true;
     }
     c.wind_cycle = 0;
+    // A coupled run takes one wind record per wave run, by its steering
+    // times: a count left by another run in this folder does not move it on,
+    // and it writes none.
+    if (run_mode == 3) return;
     if (file_exists("wind1.dat")) {
         c.wind_cycle = counter_read("wind1.dat");
         if (sim_first_cycle(wm.sim_name)) {
@@ -248,7 +252,7 @@ void wave_spec2_input(wave_model& wm, int run_mode) {
     counter_write("wave1.dat", c.wave_cycle);
 }
 
-void wave_nest_input(wave_model& wm) {
+void wave_nest_input(wave_model& wm, int run_mode) {
     wave_spectrum_in& s = wm.spc;
     wave_cycles& c = wm.cycles;
     s.nest_file_used = file_exists("nest.dat");
@@ -261,6 +265,9 @@ void wave_nest_input(wave_model& wm) {
         wave_print({"", " *** nest.dat FILE FOUND ***", "     Read new nested spectral input file", ""});
     }
     c.nest_cycle = 0;
+    // A coupled run takes its records by its steering times, whatever count
+    // an earlier run left, and leaves none.
+    if (run_mode == 3) return;
     if (file_exists("nest1.dat")) {
         c.nest_cycle = counter_read("nest1.dat");
         if (sim_first_cycle(wm.sim_name)) {

@@ -38,7 +38,9 @@ int counter_read(const std::string& file);
 // and prints the request to check the cycle number.
 void counter_write(const std::string& file, int count);
 
-// Wind input and "wind1.dat" (before the options are read).
+// Wind input and "wind1.dat" (before the options are read). A coupled run
+// (run mode 3) neither reads nor writes the counter files: its wave runs
+// take their records by the steering times.
 void wave_wind_input(wave_model& wm, int run_mode);
 // After the options: a wind file the options read must begin with its
 // header ni nj (the run stops naming the file and its first line, before
@@ -51,7 +53,8 @@ void wave_wind_checks(wave_model& wm);
 void wave_spec2_input(wave_model& wm, int run_mode);
 // The second spectrum file from its first record again (its header read).
 void spec2_rewind(wave_model& wm);
-// "nest.dat" in place of the spectrum file and "nest1.dat" (when ibnd != 0).
-void wave_nest_input(wave_model& wm);
+// "nest.dat" in place of the spectrum file and "nest1.dat" (when ibnd != 0;
+// the counter not in a coupled run).
+void wave_nest_input(wave_model& wm, int run_mode);
 
 }  // namespace qel

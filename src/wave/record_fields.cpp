@@ -438,6 +438,22 @@ void wind_field(wave_model& wm, int NI, int NJ) {
 
 }  // namespace
 
+void wave_skip_wind_record(wave_model& wm) {
+    const wave_options& o = wm.opts;
+    if (!wm.cycles.wind_on || !wm.wind_in || o.iprp == 1 || o.iwnd == 1) return;
+    const int NI = wm.grid.depth_in.n1(), NJ = wm.grid.depth_in.n2();
+    line_reader& in = *wm.wind_in;
+    try {
+        wind_index_line(in);
+        std::vector<float> row;
+        read_grid_rows(
+            in, "Wind file", "values", NI, NJ, 2, row, [](int, const std::vector<float>&) {},
+            &wave_wind_range);
+    } catch (const io_error& e) {
+        diag_error("Could not read the wind file " + in.name(), std::string(e.detail()));
+    }
+}
+
 void wave_record_fields(wave_model& wm, int run_mode) {
     const int NI = wm.grid.depth_in.n1(), NJ = wm.grid.depth_in.n2();
     friction_field(wm, NI, NJ);

@@ -36,7 +36,31 @@ void wave_text_file::line(const std::string& text) {
     if (!*out_) fail();
 }
 
+namespace {
+
+// The files a wave-only run replaces keep their temporary names until its
+// first record is written.
+bool outputs_held = false;
+
+}  // namespace
+
 void wave_text_file::commit() {
+    if (!out_ || tmp_.empty()) return;
+    out_->flush();
+    if (!*out_) fail();
+    if (!outputs_held) rename_now();
+}
+
+void wave_text_file::discard() {
+    if (!out_ || tmp_.empty()) return;
+    out_->close();
+    out_.reset();
+    std::error_code ec;
+    std::filesystem::remove(tmp_, ec);
+    tmp_.clear();
+}
+
+void wave_text_file::rename_now() {
     if (!out_ || tmp_.empty()) return;
     out_->flush();
     if (!*out_) fail();
@@ -54,13 +78,39 @@ void wave_text_file::flush() {
 
 void wave_text_file::close() {
     if (!out_) return;
-    commit();
+    rename_now();
     out_->close();
     out_.reset();
 }
 
 void wave_text_file::fail() const {
     diag_error("Could not write the wave output file " + name_);
+}
+
+namespace {
+
+template <class F>
+void each_file(wave_text_outputs& t, F f) {
+    for (wave_text_file* x : {&t.wavfld, &t.brk, &t.rads, &t.total, &t.swell, &t.sea, &t.setup, &t.spec,
+                              &t.selht, &t.nest, &t.wavspc, &t.nstdat, &t.pts})
+        f(*x);
+}
+
+}  // namespace
+
+void wave_outputs_hold() {
+    outputs_held = true;
+}
+
+void wave_outputs_release(wave_text_outputs& t) {
+    if (!outputs_held) return;
+    outputs_held = false;
+    each_file(t, [](wave_text_file& f) { f.commit(); });
+}
+
+void wave_outputs_discard(wave_text_outputs& t) {
+    outputs_held = false;
+    each_file(t, [](wave_text_file& f) { f.discard(); });
 }
 
 namespace {

@@ -24,13 +24,18 @@ public:
     // The existing file continued at its end (created when missing).
     void append(const std::string& name);
     void line(const std::string& text);
-    // The header is complete: a new file takes its own name.
+    // The header is complete: a new file takes its own name (while the
+    // outputs are held, at their release).
     void commit();
+    // A new file not yet under its own name is removed; the file of that
+    // name stays as it was.
+    void discard();
     // Written out to disk, so that the file can be read between records.
     void flush();
     void close();
 
 private:
+    void rename_now();
     [[noreturn]] void fail() const;
     std::string name_, tmp_;
     std::shared_ptr<std::ofstream> out_;
@@ -43,6 +48,18 @@ struct wave_text_outputs {
     wave_text_file nest, wavspc, nstdat;  // nest points
     wave_text_file pts;                   // "wave.pts"
 };
+
+// A wave-only run holds the files it replaces under their temporary names
+// until its first record is written: a run that computes nothing leaves
+// the files of an earlier run in its folder as they were. Held from this
+// call until wave_outputs_release or wave_outputs_discard.
+void wave_outputs_hold();
+// The held files take their names (after the first record); nothing when
+// nothing is held.
+void wave_outputs_release(wave_text_outputs& t);
+// The held files are removed (the run computed nothing or stopped before
+// its first record was written).
+void wave_outputs_discard(wave_text_outputs& t);
 
 // Opens the field files of a run with ikolf 0 and writes their headers
 // (ni, nj and dx); the marker files "total.wav" and "swell.wav" of an earlier

@@ -128,6 +128,10 @@ void wave_model_setup(const run_control& rc, wave_model& wm);
 // records already run passed over.
 void wave_spectrum_setup(const run_control& rc, wave_model& wm);
 
+// The file the run's spectrum records are read from: the SPEC file, or
+// "nest.dat" where it takes its place.
+std::string wave_record_file(const wave_model& wm);
+
 // One record of the spectrum input, one pass or two. Returns false when the
 // input has no further record (or the run ends after its first record).
 bool wave_record(const run_control& rc, wave_model& wm);

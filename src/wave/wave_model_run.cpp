@@ -274,6 +274,8 @@ void wave_model_records(const run_control& rc, wave_model& wm) {
     bool more = !wm.state.ended;
     while (more) {
         more = wave_record(rc, wm);
+        // A record is written: the files held for it take their names.
+        if (more) wave_outputs_release(wm.outs);
         if (rc.run_mode == 3) break;
     }
     if (!more) {

@@ -4,6 +4,7 @@
 // the grid orientation and the later phases up to the write step.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
@@ -60,6 +61,9 @@ bool skip_main_record(wave_model& wm, double& id) {
             in.backspace();
             ok = spectrum_skip_nested(in, s.nspec_nest, s.nf, s.nd);
         }
+        // The records passed over count as read: the file's place is that of
+        // the run that wrote the hot start.
+        if (ok) ++s.nest_done;
         id = h[0];
         return ok;
     }
@@ -96,6 +100,8 @@ bool skip_hotstart_records(const run_control& rc, wave_model& wm) {
             wave_print({eof_values});
             return false;
         }
+        // Each wave run read one wind record in its first pass.
+        wave_skip_wind_record(wm);
         spectrum_id_split(id, wm.state.wave_index, wm.state.wave_date);
     }
     wm.state.records_before = n;
@@ -129,7 +135,7 @@ void wave_spectrum_setup(const run_control& rc, wave_model& wm) {
         o.iview = 0;
     }
 
-    if (o.ibnd != 0) wave_nest_input(wm);
+    if (o.ibnd != 0) wave_nest_input(wm, rc.run_mode);
     read_main_header(wm, *wm.spec_in);
     if (o.ibnd < 1) {
         // A plain spectrum file has no azimuth of its own: its direction bins
@@ -143,10 +149,12 @@ void wave_spectrum_setup(const run_control& rc, wave_model& wm) {
 namespace {
 
 // Reads a nested record of the spectrum file; false when the input ends.
-// "nest.dat" at its end gives its last record again in a coupled run and in
-// a steering cycle; a wave-only run outside a steering series ends there, as
-// it does at the end of any spectrum file, instead of repeating the record
-// for ever.
+// "nest.dat" at its end gives its last record again in a cycle of a
+// file-based steering series (one record per run). Any other run ends there,
+// as it does at the end of a nested spectrum file: a wave-only run with the
+// records before it, a coupled run with the waves of its last wave run (the
+// steering says so), so that a coupled run fed by "nest.dat" or by its
+// nested spectrum file goes on alike.
 bool read_nested_record(const run_control& rc, wave_model& wm) {
     wave_spectrum_in& s = wm.spc;
     line_reader& in = *wm.spec_in;
@@ -173,7 +181,7 @@ bool read_nested_record(const run_control& rc, wave_model& wm) {
         ++s.nest_done;
         return true;
     }
-    const bool reuse = s.nest_file_used && (rc.run_mode == 3 || wm.state.isteer == 1);
+    const bool reuse = s.nest_file_used && rc.run_mode != 3 && wm.state.isteer == 1;
     if (!reuse) {
         if (st == spec_read::end_values) cut_record(in);
         return false;
@@ -193,8 +201,9 @@ bool read_nested_record(const run_control& rc, wave_model& wm) {
     return true;
 }
 
-// Reads the record of pass 0 or 1; false when the input ends.
-bool read_record(const run_control& rc, wave_model& wm) {
+// The record of pass 0 or 1 from the spectrum file; false when the input
+// ends.
+bool read_record_values(const run_control& rc, wave_model& wm) {
     wave_spectrum_in& s = wm.spc;
     s.restarted = false;
     if (wm.opts.ibnd >= 1) return read_nested_record(rc, wm);
@@ -222,6 +231,36 @@ bool read_record(const run_control& rc, wave_model& wm) {
     if (st == spec_read::end_values) cut_record(in);
     if (st == spec_read::ok) ++s.plain_read;
     return st == spec_read::ok;
+}
+
+// A coupled run adds the record's water level to the flow's level on the
+// wave grid, as a wave-only run adds it to its depths: said once, at the
+// first record that carries one, since the flow's level may hold it already.
+void record_level_warning(const wave_model& wm) {
+    const wave_spectrum_in& s = wm.spc;
+    char id[32];
+    std::snprintf(id, sizeof id, "%.0f", s.rec_id);
+    char level[32];
+    std::snprintf(level, sizeof level, "%.2f", static_cast<double>(s.water_level));
+    diag_warning(
+        "The spectrum records of " + wm.spec_in->name() +
+            " carry water levels: a coupled run adds them to the flow's water level on the wave grid",
+        "  Record id " + std::string(id) + " (wave run " + std::to_string(wm.cpl.wave_rec) +
+            "): water level " + level + " m",
+        "  The wave model's depth is the bed depth plus the flow's level plus the record's level;",
+        "  give the records level 0 where the flow carries that level (tide, surge) already",
+        "  (said once; the levels of later records are added as well)");
+}
+
+// Reads the record of pass 0 or 1; false when the input ends.
+bool read_record(const run_control& rc, wave_model& wm) {
+    wave_spectrum_in& s = wm.spc;
+    const bool read = read_record_values(rc, wm);
+    if (read && rc.run_mode == 3 && s.water_level != 0.0f && !s.level_told) {
+        s.level_told = true;
+        record_level_warning(wm);
+    }
+    return read;
 }
 
 // The record of the second pass from the second spectrum file; false when
@@ -433,6 +472,10 @@ bool run_pass(const run_control& rc, wave_model& wm) {
 }
 
 }  // namespace
+
+std::string wave_record_file(const wave_model& wm) {
+    return wm.spec_in ? wm.spec_in->name() : wm.files.spec_file;
+}
 
 bool wave_record(const run_control& rc, wave_model& wm) {
     const bool mode3 = rc.run_mode == 3;

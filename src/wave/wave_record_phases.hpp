@@ -29,6 +29,10 @@ void wave_condition_grid_a(wave_model& wm);
 // columns, a file short of the grid's rows (or, for friction and mud, with
 // more) or a record that ends early ends the run naming the file and row.
 void wave_record_fields(wave_model& wm, int run_mode);
+// One record of the wind file passed over, as a record reads it (a coupled
+// run continued from its hot start passes over those of the wave runs made
+// before it); nothing when the run reads no wind file.
+void wave_skip_wind_record(wave_model& wm);
 void wave_condition_grid_b(wave_model& wm);
 // Reflection and block cell lists of the pass.
 void wave_record_cell_lists(wave_model& wm);

@@ -90,6 +90,7 @@ struct wave_spectrum_in {
     bool nest_skipped = false;  // the nesting cycles have been passed over
     bool restarted = false;     // the plain file was just restarted (run mode 3)
     bool restart_told = false;  // the user was told that the plain file starts again
+    bool level_told = false;    // a coupled run said that it adds the records' water levels
     int plain_read = 0;         // records of the plain file read or passed over since its start
 };
 

@@ -65,14 +65,14 @@ TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
     write("waves/m.sim", "QEL       0 0 0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\n");
     write("waves/m.opt", "1 0 0 0 0 /\n0\n");
     write("waves/m.dep", "3 3 10.0\n1 1 1\n2 2 2\n3 3 3\n");
-    write("waves/m.spc", "1 1\n0.1\n");  // a spectrum file without records
+    write("waves/m.spc", "1 1\n0.1\n1 0 0 0.1 0\n0\n");  // one calm record
     EXPECT_EQ(run("waves/m.sim"), 0);
     EXPECT_FALSE(fs::exists(dir_ / "QEL_DIAG.txt"));
     const auto log = lines("waves/QEL_DIAG.txt");
     const auto out = lines("stdout.txt");
     // The log holds the console's lines in their order (empty lines aside),
-    // and the lines of the records (the option table of the record the file
-    // does not hold) that go to the log only; the wave model's own console
+    // and the lines of the records (the option table, the column lines) that
+    // go to the log only; the wave model's own console
     // lines (its banner) stay on the console.
     auto at = out.begin();
     std::size_t shown = 0;

@@ -21,7 +21,7 @@ protected:
               "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\nSTRUC case.str\n");
         write(f + "case.opt", "1 0 0 0 1 /\n2 2\n0\n");
         write(f + "case.dep", "4 3 10.0\n1 2 3 4\n1 2 3 4\n1 2 3 4\n");
-        write(f + "case.spc", "1 1\n0.1\n");
+        write(f + "case.spc", "1 1\n0.1\n1 0 0 0.1 0\n0\n");  // one calm record
         write(f + "case.str", "1\n1 1 1 -2.0\n");
     }
 };

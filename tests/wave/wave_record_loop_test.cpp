@@ -314,28 +314,31 @@ std::string nested_spec(int nspec, int nrec, float value = 1.0f) {
     return t.str();
 }
 
-TEST_F(WaveRecords, NestDatReusesItsLastRecordInACoupledRun) {
+// A coupled run fed by "nest.dat" ends its records as it ends those of a
+// nested spectrum file: after the last one it makes no wave run (the
+// steering says so), and it writes no counter file.
+TEST_F(WaveRecords, NestDatInACoupledRunEndsAsANestedSpectrumFileDoes) {
     make(options(0, 1), "");
     write("nest.dat", nested_spec(2, 2));
     rc_.run_mode = 3;
     std::vector<int> ids;
-    std::vector<std::string> resets;
-    for (int cycle = 1; cycle <= 4; ++cycle) {
+    std::vector<bool> ended;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
         wm_.cpl.wave_rec = cycle;
         const auto out = setup();
         ids.push_back(static_cast<int>(wm_.spc.rec_id));
-        resets.push_back(starting(out, " *** Reset Input Spectrum to No."));
+        ended.push_back(wm_.state.ended);
+        EXPECT_EQ(starting(out, " *** Reset Input Spectrum to No."), "") << cycle;
         if (cycle == 1) {
             EXPECT_EQ(block(out, " *** nest.dat FILE FOUND ***", 2),
                       (std::vector<std::string>{" *** nest.dat FILE FOUND ***",
                                                 "     Read new nested spectral input file"}));
         }
     }
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 2, 2}));
-    EXPECT_EQ(resets, (std::vector<std::string>{"", "", " *** Reset Input Spectrum to No. 2",
-                                                " *** Reset Input Spectrum to No. 2"}));
-    // "nest1.dat" was written, holding the next cycle.
-    EXPECT_EQ(file_lines("nest1.dat"), (std::vector<std::string>{" 1"}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(ended, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(wm_.calls.write_step, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "nest1.dat"));
 }
 
 TEST_F(WaveRecords, NestedRecordIsTheMeanOfItsSpectra) {
@@ -370,12 +373,16 @@ TEST_F(WaveRecords, SteeringCycleOfANestedRunEndsAfterOneRecord) {
 }
 
 TEST_F(WaveRecords, NestedFileFaults) {
-    // No complete record to use again.
-    make(options(0, 1), "");
+    // No complete record for a cycle of a steering series to use again.
+    write("run/1swsteer.sim", "QEL       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n");
+    write("run/case.opt", options(0, 1));
+    write("run/case.dep", flat_depth(3, 3, 10.0f, 2.0f));
+    write("run/case.spc", "");
     write("nest.dat", "2 3 2 0.0\n0.1 0.2\n1 0 0 0.1 0 0 0 0\n1 1 1\n");
-    rc_.run_mode = 3;
+    rc_.sim_file = "run/1swsteer.sim";
     EXPECT_TRUE(
         has(setup_fatal(), "ERROR: The nested spectrum file nest.dat holds no complete record of 2 spectra"));
+    rc_.sim_file = "case.sim";
 
     // A header line that cannot be read keeps the earlier values, with a warning.
     wm_ = qel::wave_model{};
