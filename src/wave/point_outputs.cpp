@@ -45,15 +45,28 @@ std::vector<float> wave_point_spectrum(const wave_spectrum_in& s, const wave_arr
     spectrum_central_widths(fi, din.data(), nf);
     // working density of bin t, direction c (1-based)
     auto W = [&](int t, int c) -> float { return c <= spec.n3() ? spec(p, t, c) : 0.0f; };
-    // the working density at frequency f: linear between the working
-    // frequencies, the end values beyond them
-    auto shape = [&](float f, int c) -> float {
-        if (f <= Fw[1]) return W(1, c);
-        if (f >= Fw[nfc]) return W(nfc, c);
+    // the working density at input frequency m: linear between the working
+    // frequencies t(m) and t(m) + 1, the end values beyond them
+    std::array<int, spec_nf_max + 1> lower{};
+    std::array<float, spec_nf_max + 1> below{}, above{};
+    for (int m = 1; m <= nf; ++m) {
+        const float f = fi[m];
         int t = 1;
-        while (t + 1 < nfc && !(Fw[t] < f && f <= Fw[t + 1])) ++t;
-        const float d = Fw[t + 1] - Fw[t];
-        return ((Fw[t + 1] - f) * W(t, c) + (f - Fw[t]) * W(t + 1, c)) / d;
+        float b = 0.0f;
+        if (nfc >= 2 && f >= Fw[nfc]) {
+            t = nfc - 1;
+            b = 1.0f;
+        } else if (nfc >= 2 && f > Fw[1]) {
+            while (t + 1 < nfc && !(Fw[t] < f && f <= Fw[t + 1])) ++t;
+            b = (f - Fw[t]) / (Fw[t + 1] - Fw[t]);
+        }
+        lower[z(m)] = t;
+        above[z(m)] = b;
+        below[z(m)] = 1.0f - b;
+    }
+    auto shape = [&](int m, int c) -> float {
+        const int t = lower[z(m)];
+        return nfc >= 2 ? below[z(m)] * W(t, c) + above[z(m)] * W(t + 1, c) : W(1, c);
     };
 
     // Each working bin t covers the frequencies from the midpoint with the
@@ -87,10 +100,10 @@ std::vector<float> wave_point_spectrum(const wave_spectrum_in& s, const wave_arr
             if (e <= 0.0f) continue;
             float sum = 0.0f, width = 0.0f;
             for (int m = m0; m <= m1; ++m) {
-                sum += shape(fi[m], c) * din[z(m)];
+                sum += shape(m, c) * din[z(m)];
                 width += din[z(m)];
             }
-            for (int m = m0; m <= m1; ++m) R(m, c) += sum > 0.0f ? e * shape(fi[m], c) / sum : e / width;
+            for (int m = m0; m <= m1; ++m) R(m, c) += sum > 0.0f ? e * shape(m, c) / sum : e / width;
         }
     }
 
