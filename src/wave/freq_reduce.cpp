@@ -6,6 +6,7 @@
 // with wind a bin added above (and in strong wind one below); finally the
 // densities turned into bin energies and the height computed again.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "control/fixed_format.hpp"
@@ -34,6 +35,12 @@ std::string norm_line(const wave_pass_data& p, int first, int last) {
     return l;
 }
 
+// Two bin widths that differ only by the rounding of the frequencies in
+// single precision are the same width.
+bool same_width(float a, float b) {
+    return std::fabs(a - b) <= 1.0e-4f * std::max(std::fabs(a), std::fabs(b));
+}
+
 struct reducer {
     wave_spectrum_in& s;
     wave_pass_data& p;
@@ -43,6 +50,25 @@ struct reducer {
 
     // spectrum of frequency bin f and direction bin k
     float& S(int f, int k) { return s.spec(k, f); }
+
+    // The bins first..last hold densities for the widths w0(f); each keeps
+    // its energy S(f) w0(f) in the central widths df' of the bins
+    // first..last as a list of their own: S(f) := S(f) w0(f) / df'(f), and
+    // df(f) := df'(f). Widths that agree to rounding are left as they are.
+    void keep_energy(int first, int last, const float* w0) {
+        std::array<float, spec_nf_room + 1> w{};
+        spectrum_central_widths(F + (first - 1), w.data(), last - first + 1);
+        float* s1 = p.spec1d.data();
+        for (int f = first; f <= last; ++f) {
+            const float wn = w[static_cast<std::size_t>(f - first + 1)];
+            if (same_width(w0[f], wn)) continue;
+            const float r = w0[f] / wn;
+            s1[f] *= r;
+            for (int k = s.ndc1; k <= s.ndc; ++k) S(f, k) *= r;
+            if (f == p.ipeak) p.e_peak *= r;
+            df[f] = wn;
+        }
+    }
 
     void fold(int f, int into, float r) {
         for (int k = s.ndc1; k <= s.ndc; ++k) S(into, k) += r * S(f, k);
@@ -97,6 +123,10 @@ struct reducer {
             wave_print({"NO CHANGE OF INPUT SPECTRUM"});
             return;
         }
+        // The cut list's end bins may be narrower or wider than they were in
+        // the whole list (a list of uneven spacing): the kept bins keep their
+        // energies.
+        keep_energy(lo, hi, df);
         wave_print({" ", wave_line("Renew frequency bin =", hi - lo + 1),
                     list_line("Write frequency bin =", F, lo, hi), norm_line(p, lo, hi),
                     wave_line("New Peak Index=", ip - lo + 1, F[ip])});
@@ -160,6 +190,9 @@ struct reducer {
         float last_wh = 0.0f, last_w = 1.0f;
         int last_m = 0;
         std::array<float, spec_nd_max + 1> col{};
+        // the width each new bin's density is given for: W of its group, or
+        // three times the end bins' width for a group of two
+        std::array<float, spec_nf_room + 1> width{};
         for (int m = a; m <= n_in; m += 3) {
             ++n;
             float fn = 0.0f, s1n = 0.0f;
@@ -171,6 +204,8 @@ struct reducer {
                 for (int k = s.ndc1; k <= s.ndc; ++k)
                     col[static_cast<std::size_t>(k)] = (S(m0, k) + S(m1, k)) / 3.0f;
                 last_wh = 0.0f;
+                width[static_cast<std::size_t>(n)] =
+                    3.0f * (m == 1 ? (F[3] - F[1]) / 2.0f : (F[n_in] - F[n_in - 2]) / 2.0f);
             } else {
                 // widths of the three members from the frequencies
                 const float wc = (F[m + 1] - F[m - 1]) / 2.0f;
@@ -184,6 +219,7 @@ struct reducer {
                         (wh * S(m + 1, k) + wl * S(m - 1, k) + wc * S(m, k)) / W;
                 last_wh = wh;
                 last_w = W;
+                width[static_cast<std::size_t>(n)] = W;
             }
             F[n] = fn;
             s1[n] = s1n;
@@ -199,6 +235,9 @@ struct reducer {
             s1[n] += last_wh * s1[n_in] / last_w;
             for (int k = s.ndc1; k <= s.ndc; ++k) S(n, k) += last_wh * S(n_in, k) / last_w;
         }
+        // On a list of uneven spacing the merged list's central widths differ
+        // from the groups' own: each new bin keeps its group's energy.
+        keep_energy(1, n, width.data());
         s.nfc = n;
         p.ipeak = std::min(p.ipeak, s.nfc);
         wave_print({" ", wave_line("New group total frequency bin =", s.nfc),
@@ -210,18 +249,25 @@ struct reducer {
     // A bin above the highest (and in strong wind one below the lowest).
     void extend(float U) {
         float* s1 = p.spec1d.data();
+        // the widths the densities are given for, in the list before it grows
+        std::array<float, spec_nf_room + 2> w0{};
+        spectrum_central_widths(F, w0.data(), s.nfc);
+        int added_top = 0;
         if (s.nfc < spec_nf_room) {
             const int n = s.nfc;
             for (int k = s.ndc1; k <= s.ndc; ++k) S(n + 1, k) = 0.5f * S(n, k);
             F[n + 1] = F[n] + (n >= 2 ? F[n] - F[n - 1] : df[1]);
             s.nfc = n + 1;
             s1[s.nfc] = 0.5f * s1[s.nfc - 1];
+            added_top = s.nfc;
         }
         const float f0 = 2.0f * F[1] - F[2];
+        bool added_bottom = false;
         if (U >= 25.0f && f0 > 0.001f && F[1] > 0.1f && s.nfc < spec_nf_room) {
             for (int f = s.nfc; f >= 1; --f) {
                 F[f + 1] = F[f];
                 s1[f + 1] = s1[f];
+                w0[static_cast<std::size_t>(f + 1)] = w0[static_cast<std::size_t>(f)];
                 for (int k = s.ndc1; k <= s.ndc; ++k) S(f + 1, k) = S(f, k);
             }
             F[1] = f0;
@@ -229,7 +275,17 @@ struct reducer {
             s1[1] = 0.0f;
             ++s.nfc;
             ++p.ipeak;
+            added_bottom = true;
+            if (added_top > 0) ++added_top;
         }
+        // The bins that were the ends of the list are ends no longer: on a
+        // list of uneven spacing their widths change, and they keep their
+        // energies (the added bins are new energy, given as they are).
+        std::array<float, spec_nf_room + 2> wn{};
+        spectrum_central_widths(F, wn.data(), s.nfc);
+        if (added_top > 0) w0[static_cast<std::size_t>(added_top)] = wn[static_cast<std::size_t>(added_top)];
+        if (added_bottom) w0[1] = wn[1];
+        keep_energy(1, s.nfc, w0.data());
         wave_print({" ", wave_line("Final total frequency bin =", s.nfc),
                     list_line("Final fixed frequency bin =", F, 1, s.nfc), norm_line(p, 1, s.nfc),
                     wave_line("New Peak Index=", p.ipeak, F[p.ipeak])});

@@ -1,6 +1,7 @@
 #include "wave/point_outputs.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,39 +23,120 @@ std::string wave_point_id(int wave_date, int wave_index) {
     return wave_field_header(wave_date, wave_index);
 }
 
-std::vector<float> wave_point_spectrum(const wave_spectrum_in& s, const wave_array3<float>& spec, int p) {
+namespace {
+
+std::size_t z(int k) {
+    return static_cast<std::size_t>(k);
+}
+
+}  // namespace
+
+std::vector<float> wave_point_spectrum(const wave_spectrum_in& s, const wave_array3<float>& spec, int p,
+                                       int iview) {
     const int nf = s.nf, nd = s.nd, nfc = s.nfc, ndc = std::max(s.ndc, 1);
-    // E(f, k) of the working bins on the input direction bins
-    auto working = [&](int f, int q) -> float {
-        if (s.fast_mode < 2) return q + 1 <= spec.n3() ? spec(p, f, q + 1) : 0.0f;
-        if (ndc < 2) return spec(p, f, 1);
-        // E(q) = (nd + 1)/(ndc + 1) (w E(c) + (1 - w) E(c + 1)), q = 0..nd-1
-        const float r = static_cast<float>(nd - 1) / static_cast<float>(ndc - 1);
-        const int c = static_cast<int>(std::floor(static_cast<float>(q) / r)) + 1;
-        const float w = (r * static_cast<float>(c) - static_cast<float>(q)) / r;
-        const float scale = static_cast<float>(nd + 1) / static_cast<float>(ndc + 1);
-        return scale * (w * spec(p, f, c) + (1.0f - w) * spec(p, f, std::min(c + 1, ndc)));
-    };
-    std::vector<float> rows(static_cast<std::size_t>(nf) * static_cast<std::size_t>(nd), 0.0f);
-    if (nfc < 1) return rows;
-    const float* fr = s.freqs_rec.data();
+    const bool spread = s.fast_mode >= 2;
+    const int nw = spread ? ndc : nd;  // direction bins of the working spectrum
+    std::vector<float> rows(z(nf) * z(nd), 0.0f);
+    if (nfc < 1 || nf < 1 || nd < 1) return rows;
+    const float* Fw = s.freqs_rec.data();  // working frequencies, 1-based
+    const float* dw = s.df.data();         // their widths, as the solver took them
+    const float* fi = s.freqs.data();      // input frequencies, 1-based
+    std::array<float, spec_nf_max + 1> din{};
+    spectrum_central_widths(fi, din.data(), nf);
+    // working density of bin t, direction c (1-based)
+    auto W = [&](int t, int c) -> float { return c <= spec.n3() ? spec(p, t, c) : 0.0f; };
+    // the working density at input frequency m: linear between the working
+    // frequencies t(m) and t(m) + 1, the end values beyond them
+    std::array<int, spec_nf_max + 1> lower{};
+    std::array<float, spec_nf_max + 1> below{}, above{};
     for (int m = 1; m <= nf; ++m) {
-        const float f = s.freqs[static_cast<std::size_t>(m)];
-        float* row = rows.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(nd);
-        if (f < fr[1]) continue;
-        if (f == fr[1]) {
-            for (int q = 0; q < nd; ++q) row[q] = working(1, q);
-        } else if (f <= fr[nfc]) {
-            int t = 1;
-            while (t + 1 < nfc && !(fr[t] < f && f <= fr[t + 1])) ++t;
-            const float d = fr[t + 1] - fr[t];
-            const float a = (fr[t + 1] - f) / d, b = (f - fr[t]) / d;
-            for (int q = 0; q < nd; ++q) row[q] = a * working(t, q) + b * working(t + 1, q);
-        } else {
-            const float top = s.freqs[static_cast<std::size_t>(nf)];
-            const float scale = (top - f) / (top - fr[nfc]);
-            for (int q = 0; q < nd; ++q) row[q] = working(nfc, q) * scale;
+        const float f = fi[m];
+        int t = 1;
+        float b = 0.0f;
+        if (nfc >= 2 && f >= Fw[nfc]) {
+            t = nfc - 1;
+            b = 1.0f;
+        } else if (nfc >= 2 && f > Fw[1]) {
+            while (t + 1 < nfc && !(Fw[t] < f && f <= Fw[t + 1])) ++t;
+            b = (f - Fw[t]) / (Fw[t + 1] - Fw[t]);
         }
+        lower[z(m)] = t;
+        above[z(m)] = b;
+        below[z(m)] = 1.0f - b;
+    }
+    auto shape = [&](int m, int c) -> float {
+        const int t = lower[z(m)];
+        return nfc >= 2 ? below[z(m)] * W(t, c) + above[z(m)] * W(t + 1, c) : W(1, c);
+    };
+
+    // Each working bin t covers the frequencies from the midpoint with the
+    // bin below to the midpoint with the bin above (the end bins half their
+    // width beyond their frequency). Its energy E(t) = S(t) dw(t) goes to the
+    // input frequencies m inside that band, shared as the interpolated
+    // density there: S'(m) = E(t) S~(m) / sum S~ din over the band. So every
+    // written spectrum integrates, with the input list's central widths, to
+    // the energy the parent computed at the point, and input frequencies
+    // outside the computed band hold nothing. A working bin that holds no
+    // input frequency gives its energy to the nearest one.
+    std::vector<float> rw(z(nf + 1) * z(nw + 1), 0.0f);  // rows on the working direction bins
+    auto R = [&](int m, int c) -> float& { return rw[z(m) * z(nw + 1) + z(c)]; };
+    for (int t = 1; t <= nfc; ++t) {
+        const float lo = t == 1 ? Fw[1] - 0.5f * dw[1] : 0.5f * (Fw[t - 1] + Fw[t]);
+        const float hi = t == nfc ? Fw[nfc] + 0.5f * dw[nfc] : 0.5f * (Fw[t] + Fw[t + 1]);
+        int m0 = 0, m1 = -1;
+        for (int m = 1; m <= nf; ++m)
+            if (fi[m] >= lo && fi[m] < hi) {
+                if (m0 == 0) m0 = m;
+                m1 = m;
+            }
+        if (m0 == 0) {
+            m0 = 1;
+            for (int m = 2; m <= nf; ++m)
+                if (std::fabs(fi[m] - Fw[t]) < std::fabs(fi[m0] - Fw[t])) m0 = m;
+            m1 = m0;
+        }
+        for (int c = 1; c <= nw; ++c) {
+            const float e = W(t, c) * dw[t];
+            if (e <= 0.0f) continue;
+            float sum = 0.0f, width = 0.0f;
+            for (int m = m0; m <= m1; ++m) {
+                sum += shape(m, c) * din[z(m)];
+                width += din[z(m)];
+            }
+            for (int m = m0; m <= m1; ++m) R(m, c) += sum > 0.0f ? e * shape(m, c) / sum : e / width;
+        }
+    }
+
+    if (!spread) {
+        for (int m = 1; m <= nf; ++m)
+            for (int q = 0; q < nd; ++q) rows[z(m - 1) * z(nd) + z(q)] = R(m, q + 1);
+        return rows;
+    }
+    // Merged direction bins spread back onto the nd input bins, q = 0..nd-1:
+    // S(q) ~ w S(c) + (1 - w) S(c + 1), r = (nd - 1)/(ndc - 1), c = floor(q/r) + 1,
+    // w = (r c - q)/r; each row then keeps its energy: sum S(q) dtheta_in =
+    // sum S(c) dtheta_w, the input bins 180/(nd + 1) wide (180/nd with iview).
+    const float r = ndc >= 2 ? static_cast<float>(nd - 1) / static_cast<float>(ndc - 1) : 1.0f;
+    const float dth_ratio = iview >= 1 ? static_cast<float>(ndc) / static_cast<float>(nd)
+                                       : static_cast<float>(ndc + 1) / static_cast<float>(nd + 1);
+    for (int m = 1; m <= nf; ++m) {
+        float* row = rows.data() + z(m - 1) * z(nd);
+        float target = 0.0f, have = 0.0f;
+        for (int c = 1; c <= ndc; ++c) target += R(m, c);
+        if (target <= 0.0f) continue;
+        for (int q = 0; q < nd; ++q) {
+            if (ndc < 2) {
+                row[q] = R(m, 1);
+            } else {
+                const int c = std::min(static_cast<int>(std::floor(static_cast<float>(q) / r)) + 1, ndc);
+                const float w = (r * static_cast<float>(c) - static_cast<float>(q)) / r;
+                row[q] = w * R(m, c) + (1.0f - w) * R(m, std::min(c + 1, ndc));
+            }
+            have += row[q];
+        }
+        // sum row dtheta_in = target dtheta_w
+        const float f = have > 0.0f ? target / (have * dth_ratio) : 0.0f;
+        for (int q = 0; q < nd; ++q) row[q] *= f;
     }
     return rows;
 }
@@ -160,7 +242,7 @@ void wave_write_point_outputs(wave_model& wm) {
             orient_cell(g.imod, NI, NJ, c.i, c.j, i, j);
             t.spec.line(id + format_i(c.i, 5) + format_i(c.j, 5) + format_i(g.imod * 90, 5) +
                         format_f(f.wave_height(i, j), 8, 3));
-            const auto rows = wave_point_spectrum(wm.spc, wm.solver.obs_spectra, p);
+            const auto rows = wave_point_spectrum(wm.spc, wm.solver.obs_spectra, p, o.iview);
             const int nd = wm.spc.nd;
             for (int m = 0; m < wm.spc.nf; ++m) {
                 std::vector<float> row(rows.begin() + m * nd, rows.begin() + (m + 1) * nd);
@@ -250,7 +332,8 @@ void wave_write_nest_outputs(wave_model& wm) {
     const std::string id = wave_point_id(wm.state.wave_date, wm.state.wave_index);
     const int nobs = std::abs(o.kout);
     const wave_spectrum_in& s = wm.spc;
-    const float wdir = wm.state.iprp_rec != 1 ? s.wind_dir / deg2rad_f : s.wind_dir;
+    // the wind direction in degrees, whatever the pass holds it in
+    const float wdir = wm.state.wind_dir_rad ? s.wind_dir / deg2rad_f : s.wind_dir;
     const int npts = std::min(o.inest, static_cast<int>(o.nest_points.size()));
     for (int l = 1; l <= npts; ++l) {
         const auto& c = o.nest_points[static_cast<std::size_t>(l - 1)];
@@ -270,7 +353,7 @@ void wave_write_nest_outputs(wave_model& wm) {
                                 format_f(X, 15, 2) + format_f(Y, 15, 2) +
                                 format_f(f.march_height(i, j), 8, 3);
         std::vector<std::string> lines{rec};
-        const auto rows = wave_point_spectrum(s, wm.solver.obs_spectra, nobs + l);
+        const auto rows = wave_point_spectrum(s, wm.solver.obs_spectra, nobs + l, o.iview);
         for (int m = 0; m < s.nf; ++m) {
             std::vector<float> row(rows.begin() + m * s.nd, rows.begin() + (m + 1) * s.nd);
             for (auto& r : values_per_line(std::span<const float>(row), 17,

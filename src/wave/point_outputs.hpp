@@ -17,11 +17,15 @@ class wave_array3;
 std::string wave_point_id(int wave_date, int wave_index);
 
 // The spectrum of point p on the input frequencies and direction bins
-// (nf rows of nd values, row-major): working bins merged in the fast mode
-// spread back onto the input bins, then each input frequency interpolated
-// between the record's working frequencies (zero below them, tapering to
-// zero at the last input frequency above them).
-std::vector<float> wave_point_spectrum(const wave_spectrum_in& s, const wave_array3<float>& spec, int p);
+// (nf rows of nd values, row-major), densities in m2/(Hz rad): the energy of
+// each working frequency bin shared among the input frequencies of its band
+// as the density interpolated between the working frequencies, so that the
+// rows integrate (central widths of the input list) to the energy computed
+// at the point, and nothing stands outside the computed band; working bins
+// merged in the fast mode spread back onto the input bins (iview sets the
+// input bins' width).
+std::vector<float> wave_point_spectrum(const wave_spectrum_in& s, const wave_array3<float>& spec, int p,
+                                       int iview);
 
 // Opens "spec.out" (kout > 0, with its header nf, nd and the frequencies)
 // and "selhts.out" (kout != 0) unless ikolf is 2.

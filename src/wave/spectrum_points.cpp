@@ -177,8 +177,8 @@ float spectrum_rotation(const wave_grid& g, wave_spectrum_in& s) {
     const int nb = s.fast_mode == 2 ? s.ndc + 1 : s.nd + 1;
     const float b = static_cast<float>(nb) * r / 180.0f;
     if (std::fabs(b) >= 0.01f) {
-        wave_print(
-            {"", wave_line("Child Grid total rotation bin(s) =", static_cast<int>(std::lround(b))), ""});
+        // the turn as applied, whole and fractional bins
+        wave_print({"", "Child Grid total rotation bin(s) = " + fixed_text(b, 2), ""});
         const double e0 = spectrum_energy(s);
         spectrum_rotate_bins(s, b);
         const double e1 = spectrum_energy(s);

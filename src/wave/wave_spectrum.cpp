@@ -467,25 +467,24 @@ std::string spectrum_index_line(int wave_index, int wave_date) {
            format_i((wave_date % 10) * 100000 + wave_index, 6);
 }
 
-void spectrum_bin_widths(wave_spectrum_in& s) {
-    const int n = s.nfc;
-    auto& f = s.freqs_rec;
-    auto& df = s.df;
+void spectrum_central_widths(const float* f, float* df, int n) {
     if (n <= 0) return;
     if (n == 1) {
         df[1] = f[1] > 0.0f ? f[1] : 0.0f;
         return;
     }
     // df(k) = (f(k+1) - f(k-1)) / 2, the end bins taking their neighbour's width
-    for (int k = 2; k <= n - 1; ++k)
-        df[static_cast<std::size_t>(k)] =
-            (f[static_cast<std::size_t>(k + 1)] - f[static_cast<std::size_t>(k - 1)]) / 2.0f;
+    for (int k = 2; k <= n - 1; ++k) df[k] = (f[k + 1] - f[k - 1]) / 2.0f;
     if (n == 2) {
         df[1] = df[2] = f[2] - f[1];
         return;
     }
     df[1] = df[2];
-    df[static_cast<std::size_t>(n)] = df[static_cast<std::size_t>(n - 1)];
+    df[n] = df[n - 1];
+}
+
+void spectrum_bin_widths(wave_spectrum_in& s) {
+    spectrum_central_widths(s.freqs_rec.data(), s.df.data(), s.nfc);
 }
 
 float spectrum_energy(const wave_spectrum_in& s) {

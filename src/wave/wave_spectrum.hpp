@@ -149,6 +149,9 @@ std::string spectrum_index_line(int wave_index, int wave_date);
 // ---- derived quantities ---------------------------------------------------
 // Frequency bin widths df over nfc frequencies of freqs_rec.
 void spectrum_bin_widths(wave_spectrum_in& s);
+// The same rule on any list: df(1..n) of the frequencies f(1..n) (1-based
+// pointers).
+void spectrum_central_widths(const float* f, float* df, int n);
 // E = dtheta sum S df over the bins ndc1..ndc and the frequencies in use.
 float spectrum_energy(const wave_spectrum_in& s);
 // Direction bin width and the table of bin centres (cos, sin).

@@ -27,6 +27,7 @@ protected:
         s.ndc = 35;
         s.freqs_rec[1] = 0.1f;
         s.freqs_rec[2] = 0.15f;
+        s.df[1] = s.df[2] = 0.05f;  // the widths the solver took
         wave_array3<float>& e = wm_.solver.obs_spectra;
         e.fill(0.0f);
         for (int k = 1; k <= 35; ++k) {
@@ -36,21 +37,26 @@ protected:
     }
 };
 
-TEST_F(point_outputs_test, input_frequencies_below_the_working_list_give_zero_rows) {
-    const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1);
+TEST_F(point_outputs_test, input_frequencies_outside_the_working_band_give_zero_rows) {
+    const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1, 0);
     ASSERT_EQ(rows.size(), 4u * 35u);
     EXPECT_EQ(rows[4], 0.0f);                  // 0.05 Hz, below 0.1
     EXPECT_FLOAT_EQ(rows[35 + 4], 5.0f);       // 0.10 Hz: the first working row
     EXPECT_FLOAT_EQ(rows[2 * 35 + 4], 10.0f);  // 0.15 Hz: the second
-    EXPECT_FLOAT_EQ(rows[3 * 35 + 4], 0.0f);   // 0.20 Hz: tapered to zero at the last frequency
+    EXPECT_EQ(rows[3 * 35 + 4], 0.0f);         // 0.20 Hz, above the band computed (to 0.175 Hz)
 }
 
-TEST_F(point_outputs_test, merged_bins_are_spread_back_onto_the_input_bins) {
+TEST_F(point_outputs_test, merged_bins_are_spread_back_onto_the_input_bins_keeping_each_rows_energy) {
     wm_.spc.fast_mode = 2;
     wm_.spc.ndc = 18;
-    const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1);
-    // q = 3: 0.5 E(2) + 0.5 E(3), scaled by 36/19
-    EXPECT_NEAR(rows[35 + 3], 36.0f / 19.0f * (0.5f * 2.0f + 0.5f * 3.0f), 1e-5);
+    const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1, 0);
+    // the shape: q = 3 takes 0.5 E(2) + 0.5 E(3) (r = 2), q = 0 takes E(1)
+    EXPECT_NEAR(rows[35 + 3] / rows[35 + 0], 0.5f * 2.0f + 0.5f * 3.0f, 1e-5);
+    // the row's energy: sum S(q) pi/36 over the 35 input bins = sum E(c) pi/19
+    // over the 18 working bins (E(c) = c)
+    double in = 0.0;
+    for (int q = 0; q < 35; ++q) in += rows[static_cast<std::size_t>(35 + q)] / 36.0;
+    EXPECT_NEAR(in, 18.0 * 19.0 / 2.0 / 19.0, 1e-4);
 }
 
 TEST_F(point_outputs_test, negative_kout_writes_heights_and_no_spectra) {

@@ -172,16 +172,16 @@ TEST(SpectrumBoundary, RotationMovesWholeBinsThenTheFractionalShare) {
     }
 }
 
-TEST(SpectrumBoundary, ParentAzimuthSetsTheRotationPrintedInWholeBins) {
+TEST(SpectrumBoundary, ParentAzimuthSetsTheRotationPrintedAsTurned) {
     struct az_case {
         float grid_az, parent_az;
         std::string line;
         float wind_after;
     };
     const std::vector<az_case> cases = {
-        {0.0f, 13.0f, "Child Grid total rotation bin(s) = 3", 23.0f},     // b = 2.6
-        {0.0f, -1.5f, "Child Grid total rotation bin(s) = 0", 8.5f},      // b = -0.3
-        {350.0f, 365.0f, "Child Grid total rotation bin(s) = 3", 25.0f},  // 5 deg taken as 365
+        {0.0f, 13.0f, "Child Grid total rotation bin(s) = 2.60", 23.0f},     // two bins and 60 % of one
+        {0.0f, -1.5f, "Child Grid total rotation bin(s) = -0.30", 8.5f},     // 30 % of a bin down
+        {350.0f, 365.0f, "Child Grid total rotation bin(s) = 3.00", 25.0f},  // 5 deg taken as 365
     };
     for (const auto& c : cases) {
         wave_spectrum_in s = make_spec(1, 35);

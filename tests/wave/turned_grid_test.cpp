@@ -103,7 +103,7 @@ TEST_F(TurnedGrid, NestedSpectraTurnedOutOfTheGridWarnWithTheShareLost) {
     // The same waves given for a grid of azimuth 0 travel 110 deg off the
     // i axis of a grid of 111.3 deg: they cannot enter it.
     const result lost = run(111.3f, spectrum_file(1.2f, 1.5f, "0.0"), 1);
-    EXPECT_TRUE(has(lost.out, "Child Grid total rotation bin(s) = -22"));
+    EXPECT_TRUE(has(lost.out, "Child Grid total rotation bin(s) = -22.26"));
     const std::string warning = starting(lost.out, "WARNING:");
     EXPECT_TRUE(warning.starts_with("WARNING: 9")) << warning;
     EXPECT_TRUE(
