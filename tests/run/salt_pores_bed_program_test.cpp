@@ -22,6 +22,14 @@ using qel::sedtest::prop_group;
 using qel::sedtest::write_model_data;
 
 // The figures of the end-of-run balances of the log.
+// The last statistics line of the salinity on the console.
+std::string last_salinity_stats(const std::vector<std::string>& out) {
+    std::string stats;
+    for (const std::string& x : out)
+        if (x.rfind("   salavg=", 0) == 0) stats = x;
+    return stats;
+}
+
 struct balances {
     double water_error = 0.0, water_bed = 0.0;
     double salt_in = 0.0, salt_out = 0.0, salt_bed = 0.0, salt_error = 0.0;
@@ -119,9 +127,7 @@ TEST_P(UniformSalt, ShowsNoSaltError) {
     ASSERT_EQ(run("m.qecards", 120), 0);
     const std::vector<std::string> out = lines("stdout.txt");
     // the last statistics line of the salinity: 30 in every wet cell
-    std::string stats;
-    for (const std::string& x : out)
-        if (x.rfind("   salavg=", 0) == 0) stats = x;
+    const std::string stats = last_salinity_stats(out);
     ASSERT_FALSE(stats.empty());
     EXPECT_NE(stats.find("salavg=30.000"), std::string::npos) << stats;
     EXPECT_NE(stats.find(")=30.000, salmin("), std::string::npos) << stats;
@@ -173,9 +179,7 @@ TEST_F(SaltPoresBed, GradientThroughAMoundKeepsItsSalt) {
     ASSERT_EQ(run("m.qecards", 120), 0);
     const std::vector<std::string> out = lines("stdout.txt");
     // the salt has left the mound's cells
-    std::string stats;
-    for (const std::string& x : out)
-        if (x.rfind("   salavg=", 0) == 0) stats = x;
+    const std::string stats = last_salinity_stats(out);
     ASSERT_FALSE(stats.empty());
     const double smax = std::stod(stats.substr(stats.find(")=") + 2, 6));
     EXPECT_LT(smax, 29.0) << stats;
