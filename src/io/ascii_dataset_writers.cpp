@@ -20,6 +20,11 @@ namespace {
 constexpr int scat_object_id = 17255;
 constexpr float time_zero = 9.99999997e-7f;  // h: a write below this starts the file
 
+// The super file's line of a dataset file: DATA, four blanks and the quoted name.
+std::string super_data_line(std::string_view file) {
+    return "DATA    \"" + std::string(file) + "\"\n";
+}
+
 std::string super_head(std::string_view prefix) {
     return "SUPER\nSCAT2D\t\"" + xy_file_name(prefix) + "\"\n";
 }
@@ -61,24 +66,26 @@ bool dry(const dat_write_env& env, int i) {
 
 // Writes the step block: into a new file at the run's first write of a cold
 // start (at time zero when the writer keeps no list of the files begun),
-// otherwise in place of the file's closing ENDDS. A file not there yet is
-// started with its header.
+// otherwise in place of the file's closing ENDDS. A hot-started run goes on
+// in the files its super file lists, those of the run it continues; a file
+// it does not list is another run's and is begun afresh. A file not there
+// yet is started with its header. The super file lists each file once.
 void write_step(std::string_view prefix, std::string_view dataset, std::string_view word, bool vector,
                 const dat_write_env& env, const std::string& block) {
     namespace fs = std::filesystem;
     const std::string file = dat_file_name(prefix, word);
+    const std::string sup = super_file_name(prefix);
     std::error_code ec;
     bool begin = env.timehrs < time_zero;
     if (env.begun != nullptr) {
         const bool first = std::find(env.begun->begin(), env.begun->end(), file) == env.begun->end();
         if (first) env.begun->push_back(file);
-        begin = first && env.cold_start;
+        begin = first && (env.cold_start || !super_file_lists(sup, file));
     }
     if (begin || !fs::exists(file, ec)) {
         text_file_replace(file, header(dataset, vector, env) + block);
-        const std::string sup = super_file_name(prefix);
         if (!fs::exists(sup, ec)) text_file_replace(sup, super_head(prefix));
-        text_file_append(sup, "DATA    \"" + file + "\"\n");
+        if (!super_file_lists(sup, file)) text_file_append(sup, super_data_line(file));
         return;
     }
     // Step back over the closing line.
@@ -121,6 +128,17 @@ int dat_cell_count(const grid_geom& g, bool debug_mode) {
 
 std::string dat_file_name(std::string_view prefix, std::string_view word) {
     return std::string(text_trimmed(prefix)) + "_" + std::string(text_trimmed(word)) + ".dat";
+}
+
+bool super_file_lists(const std::string& super_file, std::string_view file) {
+    std::ifstream in(super_file);
+    const std::string line = super_data_line(file);
+    const std::string_view wanted(line.data(), line.size() - 1);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l == wanted) return true;
+    }
+    return false;
 }
 
 void create_super_file(std::string_view prefix) {

@@ -15,7 +15,8 @@
 // ENDDS. The first write of a dataset (at time zero, or later on a hot
 // start, a late first output or a debug dump) creates the file with its
 // header and lists it in the super file, which is itself created when
-// missing. Failures to write end the run naming the file.
+// missing and lists each file once. Failures to write end the run naming
+// the file.
 #include <array>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ std::string super_file_name(std::string_view prefix);
 
 // Name of the point file: trimmed prefix and ".xy".
 std::string xy_file_name(std::string_view prefix);
+
+// Whether the super file (a missing one lists nothing) has the DATA line of `file`.
+bool super_file_lists(const std::string& super_file, std::string_view file);
 
 // Starts the super file (replacing an earlier one): "SUPER" and the SCAT2D line.
 void create_super_file(std::string_view prefix);

@@ -579,7 +579,11 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             write_xy_file(card_prefix, env.flow_name, grid, n);
         }
         if (oc.cell_area_output) {
-            if (oc.super_on) {
+            // The areas of a hot-started run stand in the file its super file
+            // lists, written by the run it continues.
+            const std::string area = dat_file_name(card_prefix, "area");
+            if (oc.super_on && (env.cold_start || !std::filesystem::exists(area) ||
+                                !super_file_lists(oc.super_file, area))) {
                 const dat_write_env de{n, grid.grid_angle, oc.out_reftime, env.time_start_hrs};
                 write_dat_scalar(card_prefix, "area", "area", grid.areap, de);
             }

@@ -219,11 +219,13 @@ bool read_record_values(const run_control& rc, wave_model& wm) {
         st = spectrum_read_plain(in, s);
         s.restarted = true;
         // A file of one record holds steady waves: it is read again without
-        // a word; one of several records says once that it starts again.
+        // a word; one of several records says once that it starts again,
+        // naming the wave run by the steering's count, which a continued run
+        // carries on from the runs before its hot start.
         if (st == spec_read::ok && !s.restart_told && read_before > 1) {
             s.restart_told = true;
             diag_warning("The spectrum file has no record left for wave run " +
-                             std::to_string(wm.state.itms) + ": it starts again from its first record",
+                             std::to_string(wm.cpl.wave_rec) + ": it starts again from its first record",
                          "  Spectrum file: " + in.name(),
                          "  The later wave runs take its records again in turn (said once)");
         }

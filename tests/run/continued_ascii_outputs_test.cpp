@@ -1,0 +1,257 @@
+// A run continued from its hot start in the folder of the run it continues
+// leaves the ASCII outputs of the uninterrupted run: the super file lists
+// each dataset file once, in the order the whole run created them (the cell
+// areas of CELL_AREA_OUTPUT among them), and every dataset file holds the
+// whole run's steps, byte for byte, continued once and again. A group whose
+// first output comes after the hot start, and whose file an earlier run left
+// in the folder, begins that file afresh. A coupled run whose spectrum file
+// wraps names, in its warning, the wave run the log names, as the
+// uninterrupted run does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ContinuedAscii : public qel::runtest::program_fixture {
+protected:
+    ContinuedAscii() : program_fixture("qel_contascii_") {}
+
+    static std::string bytes(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The ASCII outputs of the folder: the super file, the point file and the
+    // dataset files, by name.
+    std::map<std::string, std::string> ascii_outputs() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string n = e.path().filename().string();
+            if (e.is_regular_file() && (n.ends_with(".sup") || n.ends_with(".xy") || n.ends_with(".dat")))
+                files[n] = bytes(e.path());
+        }
+        return files;
+    }
+    // Where two texts first differ: the line's number and both lines.
+    static std::string first_difference(const std::string& a, const std::string& b) {
+        std::istringstream x(a), y(b);
+        std::string la, lb;
+        for (int n = 1;; ++n) {
+            const bool ra = static_cast<bool>(std::getline(x, la)),
+                       rb = static_cast<bool>(std::getline(y, lb));
+            if (!ra && !rb) return "same lines";
+            if (!ra || !rb || la != lb)
+                return "line " + std::to_string(n) + ": \"" + (ra ? la : "(end)") + "\" against \"" +
+                       (rb ? lb : "(end)") + "\"";
+        }
+    }
+    // The lines of the warning that starts with `head` in the log, itself
+    // and the two after it; empty when the log has none.
+    std::vector<std::string> warning(const std::string& head) const {
+        const std::vector<std::string> l = lines("QEL_DIAG.txt");
+        for (std::size_t k = 0; k + 2 < l.size(); ++k)
+            if (l[k].starts_with(head)) return {l[k], l[k + 1], l[k + 2]};
+        return {};
+    }
+};
+
+// ---- a sediment flume with its super files ------------------------------------
+
+// 40 x 3 cells of 10 m, 2 m deep, fed 60 m^3/s at its west end; one
+// sediment class. Every half hour the levels, currents and sediment; the
+// bed every half hour from 3 h on only (a group whose first output comes
+// after the hot start).
+std::string flume_cards(const std::string& duration, const std::string& hot) {
+    std::ostringstream c;
+    c << "QEL_VERSION 4.1\nGRID_FILE flume.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN " << duration
+      << "\nDURATION_RAMP 0.5 hrs\nMANNINGS_N_CONSTANT 0.02\n"
+      << "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+      << "FLUX_VALUE 60\nEND\nBOUNDARY_END\n"
+      << "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
+      << "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\nTRANSPORT_FORMULA LUND-VARL\n"
+      << "MORPH_ACCEL_FACTOR 10\n"
+      << "TIME_LIST_1 1 0.0 4.0 0.5\nTIME_LIST_2 1 3.0 4.0 0.5\n"
+      << "WSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 2\n"
+      << "CONC_OUTPUT ON\nMORPH_OUTPUT ON\nGLOBAL_SUPER_FILES ON\nCELL_AREA_OUTPUT ON\n"
+      << hot << "END_PARAMETERS\n";
+    return c.str();
+}
+
+struct restart_case {
+    const char* name;
+    const char* at;  // hours of the hot start
+    // The whole run's files stay in the folder when its first part runs
+    // (else the folder is emptied of them): the bed files, which the first
+    // part does not write, are then those of another run.
+    bool leftovers;
+};
+
+void PrintTo(const restart_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlumeSuperFiles : public ContinuedAscii, public testing::WithParamInterface<restart_case> {};
+
+// The whole run, then in the same folder its first part (a cold run that
+// ends at the hot start) and its continuation, run twice: after each
+// continuation the folder holds the whole run's super, point and dataset
+// files, byte for byte.
+TEST_P(FlumeSuperFiles, ContinuedRunLeavesTheWholeRunsSuperAndDatasetFiles) {
+    const restart_case& c = GetParam();
+    write("flume.cart", qel::runtest::channel_cart(40, 3, 10.0f, 2.0f));
+    write("str.bid", "2\n3\n1 41 81\n3\n40 80 120\n");
+
+    write("flume.qecards", flume_cards("4 hrs", "HOT_START_FILE hs.h5\n"));
+    ASSERT_EQ(run("flume.qecards"), 0) << (dir_ / "stdout.txt");
+    const std::map<std::string, std::string> whole = ascii_outputs();
+    // the areas, levels, currents, sediment and bed, each file listed once
+    const std::string sup = whole.count("flume_sol.sup") ? whole.at("flume_sol.sup") : "";
+    EXPECT_TRUE(sup.starts_with("SUPER\nSCAT2D\t\"flume.xy\"\nDATA    \"flume_area.dat\"\n")) << sup;
+    for (const char* w : {"area", "eta", "vel", "Ct", "Qt", "dep", "dzb"}) {
+        const std::string f = "flume_" + std::string(w) + ".dat";
+        EXPECT_TRUE(whole.count(f)) << f;
+        const std::string line = "DATA    \"" + f + "\"\n";
+        std::size_t n = 0;
+        for (std::size_t at = sup.find(line); at != std::string::npos; at = sup.find(line, at + 1)) ++n;
+        EXPECT_EQ(n, 1u) << f << "\n" << sup;
+    }
+
+    if (!c.leftovers)
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string n = e.path().filename().string();
+            if (n.starts_with("flume") && n != "flume.cart") fs::remove(e.path());
+        }
+    write("flume.qecards", flume_cards(std::string(c.at) + " hrs",
+                                       std::string("HOT_START_TIME ") + c.at + "\nHOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run("flume.qecards"), 0) << (dir_ / "stdout.txt");
+    ASSERT_TRUE(fs::exists(dir_ / "half.h5"));
+    write("flume.qecards", flume_cards("4 hrs", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE hs.h5\n"));
+    for (int k = 1; k <= 2; ++k) {
+        ASSERT_EQ(run("flume.qecards"), 0) << (dir_ / "stdout.txt");
+        const std::map<std::string, std::string> continued = ascii_outputs();
+        std::vector<std::string> names, whole_names;
+        for (const auto& [n, t] : continued) names.push_back(n);
+        for (const auto& [n, t] : whole) whole_names.push_back(n);
+        EXPECT_EQ(names, whole_names) << "continued " << k;
+        for (const auto& [n, t] : whole) {
+            const auto it = continued.find(n);
+            if (it == continued.end()) continue;
+            EXPECT_TRUE(it->second == t)
+                << n << " continued " << k << " time(s), " << first_difference(it->second, t);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, FlumeSuperFiles,
+                         testing::Values(restart_case{"AtAnOutputTime", "2", false},
+                                         restart_case{"BetweenOutputTimes", "1.75", false},
+                                         restart_case{"AfterTheWholeRunInTheFolder", "2", true}),
+                         [](const testing::TestParamInfo<restart_case>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// ---- a coupled beach whose spectrum file wraps ---------------------------------
+
+// 1:40 beach, 40 x 6 cells of 3 m across and 25 m along the shore, from 3 m
+// depth to dry land; the wave model every hour, from a plain spectrum file of
+// six records of different heights: the seventh wave run (the first is made
+// at the start for 0 h, the seventh at 5 h for 6 h) takes the first record
+// again.
+class WrappingSpectrum : public ContinuedAscii {
+protected:
+    static constexpr int nx = 40, ny = 6;
+    static double depth(int i) { return 3.0 - (i - 0.5) * 3.0 / 40.0; }
+
+    void SetUp() override {
+        ContinuedAscii::SetUp();
+        std::ostringstream dep, bid, spc;
+        write("beach.cart", qel::runtest::beach_cart(nx, ny, 3, 25, depth));
+        bid << "3\n" << ny << "\n";
+        for (int j = 1; j <= ny; ++j) bid << 1 + (j - 1) * nx << "\n";
+        bid << nx << "\n";
+        for (int i = 1; i <= nx; ++i) bid << i << "\n";
+        bid << nx << "\n";
+        for (int i = 1; i <= nx; ++i) bid << i + (ny - 1) * nx << "\n";
+        write("beach.bid", bid.str());
+        dep << nx << " " << ny << " 3 25\n";
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) dep << depth(i) << (i < nx ? " " : "\n");
+        write("waves/beach.dep", dep.str());
+        write("waves/beach.sim",
+              "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
+        write("waves/beach.opt", "0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
+        // a narrow peak at 0.125 Hz in direction bin 22, its energy growing
+        // from record to record
+        static const double column[34] = {0,           0,          0,           0,           0,
+                                          9.16971e-21, 3.9574e-14, 1.06192e-08, 0.000177173, 0.183795,
+                                          11.8548,     47.5423,    11.8548,     0.183795,    0.000177173,
+                                          1.06192e-08, 3.9574e-14, 9.16971e-21};
+        spc << "34 35\n";
+        for (int f = 0; f < 34; ++f) spc << 0.04 + 0.01 * f << (f < 33 ? " " : "\n");
+        for (int r = 1; r <= 6; ++r) {
+            spc << r << " 0 0 0.1 0\n";
+            for (int f = 0; f < 34; ++f)
+                for (int d = 1; d <= 35; ++d)
+                    spc << (d == 22 ? column[f] * (0.2 + 0.1 * r) : 0.0) << (d < 35 ? " " : "\n");
+        }
+        write("waves/beach.spc", spc.str());
+    }
+    static std::string cards(const std::string& duration, const std::string& hot) {
+        std::ostringstream c;
+        c << "QEL_VERSION 4.1\nGRID_FILE beach.cart\nHYDRO_TIMESTEP 10 sec\nDURATION_RUN " << duration
+          << "\nDURATION_RAMP 0.75 hrs\nDRYING_DEPTH 0.05\nWAVE_SIM_FILE waves/beach.sim\n"
+          << "STEERING_INTERVAL 1 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0.01\nWAVE-CURRENT_MEAN_STRESS QUAD\n"
+          << "BOUNDARY_BEGIN\nCELLSTRING beach.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
+          << "CROSS-SHORE_CELLSTRING beach.bid 2\nCROSS-SHORE_CELLSTRING beach.bid 3\n"
+          << hot << "END_PARAMETERS\n";
+        return c.str();
+    }
+    // A run of the card file with a log of its own.
+    int run_alone() {
+        fs::remove(dir_ / "QEL_DIAG.txt");
+        return run("beach.qecards", 180);
+    }
+    bool logs_wave_run_7() const {
+        const std::vector<std::string> l = lines("QEL_DIAG.txt");
+        return std::any_of(l.begin(), l.end(),
+                           [](const std::string& x) { return x.starts_with("  Wave run 7 for 6.00 h: "); });
+    }
+};
+
+// The uninterrupted run of 6.5 h warns at its seventh wave run (the one
+// made at 5 h for 6 h); the run continued from its hot start at 5.05 h makes
+// that wave run again and warns in the same words, naming the seventh, the
+// run its log names.
+TEST_F(WrappingSpectrum, ContinuedRunNamesItsOwnWaveRunWhereTheRecordsWrap) {
+    const std::string head = "WARNING: The spectrum file has no record left for wave run ";
+    write("beach.qecards", cards("6.5 hrs", ""));
+    ASSERT_EQ(run_alone(), 0) << (dir_ / "stdout.txt");
+    const std::vector<std::string> whole = warning(head);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_EQ(whole[0], head + "7: it starts again from its first record");
+    EXPECT_EQ(whole[2], "  The later wave runs take its records again in turn (said once)");
+    EXPECT_TRUE(logs_wave_run_7());
+
+    write("beach.qecards", cards("5.05 hrs", "HOT_START_TIME 5.05\nHOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run_alone(), 0) << (dir_ / "stdout.txt");
+    EXPECT_EQ(warning(head), whole);  // its last wave run, at 5 h, is the seventh
+    write("beach.qecards", cards("6.5 hrs", "INITIAL_CONDITION_FILE half.h5\n"));
+    ASSERT_EQ(run_alone(), 0) << (dir_ / "stdout.txt");
+    EXPECT_TRUE(logs_wave_run_7());
+    EXPECT_EQ(warning(head), whole);
+}
+
+}  // namespace
