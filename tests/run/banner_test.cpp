@@ -132,8 +132,10 @@ TEST_F(RunLog, EndBlockShowsAFastSpeedInFullAndRecallsTheWarnings) {
     run_control rc;
     rc.flow_present = true;
     rc.cpu_start = cpu_seconds();
-    rc.clock_start = wall_seconds() - 1.0;  // a second ago
-    log_run_end(rc, 3600.0f * 60.0f);       // 60 simulated hours: 216000 s per s
+    // 1000 s ago, so that a loaded machine's delay before the end block reads
+    // the clock moves the speed by far less than the tolerance
+    rc.clock_start = wall_seconds() - 1000.0;
+    log_run_end(rc, 3600.0f * 60.0f * 1000.0f);  // 60,000 simulated hours: 216000 s per s
     const auto all = log();
     const std::vector<std::string> lines(all.begin() + static_cast<long>(before), all.end());
     ASSERT_EQ(lines.size(), 12u);
