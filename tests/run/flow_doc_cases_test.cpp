@@ -362,5 +362,143 @@ TEST_F(FlowDocCases, WaterBudgetClosesFromTheTotalsAndTheHotStartNotFromTheMaps)
         "that stood 0.8 m over its bed");
 }
 
+// A telescoping file from its cells (centre x, y, size, depth), the
+// neighbours found by position: a side's one neighbour of the same size or
+// larger in the side's first slot, half-size neighbours in the slot of
+// their half (north: west, east; east: north, south; south: east, west;
+// west: south, north).
+struct tel_rec {
+    double x, y, s, depth;
+};
+std::string tel_file(const std::vector<tel_rec>& c) {
+    std::ostringstream t;
+    t << "a channel of 200 m and 100 m cells\n0 0 0 " << c.size() << "\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const tel_rec& a = c[k];
+        int slot[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (std::size_t m = 0; m < c.size(); ++m) {
+            const tel_rec& b = c[m];
+            const double gap = 0.5 * (a.s + b.s), reach = gap - 1.0e-3 * std::min(a.s, b.s);
+            const bool along_x = std::fabs(a.x - b.x) < reach, along_y = std::fabs(a.y - b.y) < reach;
+            int side = -1;
+            if (along_x && std::fabs(b.y - a.y - gap) < 1e-3) side = 0;
+            if (along_y && std::fabs(b.x - a.x - gap) < 1e-3) side = 1;
+            if (along_x && std::fabs(a.y - b.y - gap) < 1e-3) side = 2;
+            if (along_y && std::fabs(a.x - b.x - gap) < 1e-3) side = 3;
+            if (side < 0) continue;
+            bool first = true;
+            if (b.s < a.s - 1e-6) {
+                first = side == 0 ? b.x < a.x : side == 1 ? b.y > a.y : side == 2 ? b.x > a.x : b.y < a.y;
+            }
+            slot[2 * side + (first ? 0 : 1)] = static_cast<int>(m) + 1;
+        }
+        t << k + 1 << " " << a.x << " " << a.y << " " << a.s << " " << a.s;
+        for (int v : slot) t << " " << v;
+        t << " " << a.depth << "\n";
+    }
+    return t.str();
+}
+
+// A channel of 15 cells of 200 m (three rows) and 60 of 100 m (six rows),
+// whose two 100 m cells in the north-west corner of the fine part are land
+// beside the 200 m cell 15: given as -999 records, or left out.
+std::vector<tel_rec> telescoping_channel(bool land_left_out) {
+    std::vector<tel_rec> c;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 5; ++i) c.push_back({100.0 + 200.0 * i, 100.0 + 200.0 * j, 200.0, 2.0});
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 10; ++i) {
+            const bool land = j == 5 && i < 2;
+            if (land && land_left_out) continue;
+            c.push_back({1050.0 + 100.0 * i, 50.0 + 100.0 * j, 100.0, land ? -999.0 : 2.0});
+        }
+    return c;
+}
+
+// Boundary strings, observation cells and structures number the records of
+// the file, land included; the model-data outputs hold one value per record,
+// the ASCII datasets one per active cell; the frame comes from the cards.
+TEST_F(FlowDocCases, TelescopingRunNumbersTheRecordsOfItsFile) {
+    const std::vector<tel_rec> cells = telescoping_channel(false);
+    ASSERT_EQ(cells.size(), 75u);
+    write("t.tel", tel_file(cells));
+    // west column 1 6 11, east column the records at x = 1950 (65 and 75
+    // among them: beyond the 73 active cells)
+    write("str.bid", "2\n3\n1 6 11\n6\n25 35 45 55 65 75\n");
+    const std::string cards =
+        "QEL_VERSION 4.1\nTELESCOPING t.tel\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.5 hrs\nMANNINGS_N_CONSTANT "
+        "0.025\n" +
+        flux_block("str.bid", 1, 20.0) + level_block("str.bid", 2, 0.0) +
+        "GRID_ORIGIN_X 1000\nGRID_ORIGIN_Y 5000\nGRID_ANGLE 30\nGLOBAL_SUPER_FILES ON\n"
+        "TIME_LIST_1 1 0.0 0.5 0.5\nWSE_OUT_TIMES_LIST 1\n"
+        "TIME_SERIES_INCREMENT 60\nELEV_OBS_CELLS_BEGIN\n75\nELEV_OBS_CELLS_END\n";
+    write("c.qecards", cards + "END_PARAMETERS\n");
+    ASSERT_EQ(run("c.qecards"), 0);
+    EXPECT_EQ(count("QEL_DIAG.txt", "  Grid File:                    t.tel"), 1);
+    EXPECT_EQ(count("QEL_DIAG.txt",
+                    "  Total cells:                     114 (active and 41 ghost cells outside the edges)"),
+              1);
+    EXPECT_EQ(count("QEL_DIAG.txt", "  Active cells:                     73"), 1);
+    const std::vector<float> eta = record(dir_ / "c_wse.h5", "Simulation/Water_Elevation", 0.5);
+    ASSERT_EQ(eta.size(), 75u);
+    for (std::size_t k = 0; k < eta.size(); ++k) {
+        if (k == 65 || k == 66) {
+            EXPECT_EQ(eta[k], -999.0f) << "land record " << k + 1;
+        } else {
+            EXPECT_GT(eta[k], -0.5f) << "record " << k + 1;
+        }
+    }
+    EXPECT_EQ(lines("c_eta.txt").at(0).substr(0, 11), "% time(hrs)");
+    EXPECT_NE(lines("c_eta.txt").at(0).find("75"), std::string::npos);
+    EXPECT_EQ(count("c_eta.dat", "ND     73"), 1);
+    // the last active cell, record 75 at (1950, 550), turned by 30 degrees
+    // clockwise about the origin (1000, 5000)
+    const double a = std::acos(-1.0) / 6.0;
+    const double mx = 1000.0 + 1950.0 * std::cos(a) + 550.0 * std::sin(a);
+    const double my = 5000.0 - 1950.0 * std::sin(a) + 550.0 * std::cos(a);
+    bool found = false;
+    for (const std::string& l : lines("c.xy")) {
+        std::istringstream r(l);
+        int id = 0;
+        double x = 0.0, y = 0.0;
+        if (!(r >> id >> x >> y) || id != 73) continue;
+        found = true;
+        EXPECT_NEAR(x, mx, 0.01);
+        EXPECT_NEAR(y, my, 0.01);
+    }
+    EXPECT_TRUE(found);
+
+    // a culvert end on a land record
+    clear();
+    write("t.tel", tel_file(cells));
+    write("str.bid", "2\n3\n1 6 11\n6\n25 35 45 55 65 75\n");
+    write("c.qecards",
+          cards +
+              "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nTYPE BOX\nCELLS 66 74\nWIDTH 1\nHEIGHT 1\nLENGTH 20\n"
+              "INVERT_ELEVATIONS -2 -2\nOUTFLOW_ANGLES 0 180\nCULVERT_END\nEND_PARAMETERS\n");
+    EXPECT_EQ(run("c.qecards"), 1);
+    EXPECT_EQ(count("stdout.txt", "  Grid: t.tel, cells 1 to 75: cell 66 is inactive"), 1);
+
+    // the land cells left out: the 200 m cell beside them no longer closes
+    clear();
+    const std::vector<tel_rec> open_side = telescoping_channel(true);
+    write("t.tel", tel_file(open_side));
+    write("str.bid", "2\n3\n1 6 11\n6\n25 35 45 55 65 73\n");
+    write("c.qecards", cards + "END_PARAMETERS\n");
+    EXPECT_EQ(run("c.qecards"), 1);
+    EXPECT_EQ(count("stdout.txt", "ERROR: Problem calculating gradient coefficients"), 1);
+    EXPECT_EQ(count("stdout.txt",
+                    "  In t.tel: cell 15 of the telescoping file is concave, degenerate or wrongly "
+                    "linked (its faces do not close around it)"),
+              1);
+    expect_in_doc("docs/CARDS.md", "`Grid: t.tel, cells 1 to 75: cell 66 is inactive`");
+    expect_in_doc(
+        "docs/CARDS.md",
+        "`ERROR: Problem calculating gradient coefficients`, then `In t.tel: cell 15 of the telescoping "
+        "file is concave, degenerate or wrongly linked (its faces do not close around it)`");
+    expect_in_doc("docs/CARDS.md",
+                  "Total cells: 114 (active and 41 ghost cells outside the edges) Active cells: 73");
+}
+
 }  // namespace
 }  // namespace qel::runtest
