@@ -12,7 +12,9 @@ std::vector<std::string> grid_summary_lines(const grid_geom& g) {
     std::vector<std::string> out;
     out.emplace_back("");
     out.emplace_back("Grid ");
-    const path_parts file = split_path(text_trimmed(g.grid_file));
+    // The file the grid was read from: a telescoping grid comes from its
+    // .tel file, whatever GRID_FILE (or its default) names.
+    const path_parts file = split_path(text_trimmed(g.grid_type == 1 ? g.tel_file : g.grid_file));
     out.push_back("  Grid File:                   " + std::string(" ") + file.base + "." + file.extension);
     if (g.grid_type < 2) {
         out.push_back("  Depth Dataset:               " + std::string(" ") +
@@ -27,7 +29,10 @@ std::vector<std::string> grid_summary_lines(const grid_geom& g) {
         out.push_back("  y-Origin:                    " + format_f(g.grid_origin[1], 13, 3) + " m");
     }
     out.push_back("  Average Latitude:            " + format_f(g.avg_lat, 6, 2) + " deg");
-    out.push_back("  Total cells:                 " + format_i(g.ncells_total, 7));
+    // The cell arrays hold a ghost cell outside every side (or half side) of
+    // an active cell that has no active neighbour there.
+    out.push_back("  Total cells:                 " + format_i(g.ncells_total, 7) + " (active and " +
+                  std::to_string(g.ncells_total - g.ncells) + " ghost cells outside the edges)");
     out.push_back("  Active cells:                " + format_i(g.ncells, 7));
     if (g.grid_type == 1) {
         out.emplace_back("  Telescoping:                  ON");

@@ -40,7 +40,7 @@ TEST(GridSummary, CartesianGridOnALocalProjection) {
         "  x-Origin:                       412345.250 m",
         "  y-Origin:                      3901234.500 m",
         "  Average Latitude:             35.25 deg",
-        "  Total cells:                    1234",
+        "  Total cells:                    1234 (active and 234 ghost cells outside the edges)",
         "  Active cells:                   1000",
         "  Telescoping:                  OFF",
         "  Horizontal Projection",
@@ -75,7 +75,10 @@ TEST(GridSummary, TelescopingGridOnAMapProjectionListsItsCellKindsDatumAndZone) 
     g.grid_proj.hsystem = 2;  // STATE_PLANE
     g.grid_proj.hzone = 3301;
     g.grid_proj.hunits = 1;  // FEET
+    g.tel_file = "/runs/bay/bay.tel";
     const std::vector<std::string> lines = grid_summary_lines(g);
+    // the file the grid came from, not the grid file of the cards' default
+    EXPECT_EQ(lines[2], "  Grid File:                    bay.tel");
     const std::vector<std::string> tail(lines.end() - 9, lines.end());
     const std::vector<std::string> want = {
         "  Active cells:                   1000",
@@ -103,7 +106,7 @@ TEST(GridSummary, MeshPrintsNoDepthOrientationOrOrigin) {
         "Grid ",
         "  Grid File:                    inlet.2dm",
         "  Average Latitude:              0.00 deg",
-        "  Total cells:                      70",
+        "  Total cells:                      70 (active and 20 ghost cells outside the edges)",
         "  Active cells:                     50",
         "  Telescoping:                  OFF",
         "  Horizontal Projection",

@@ -15,6 +15,7 @@
 
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
+#include "h5_record.hpp"
 #include "program_fixture.hpp"
 #include "run/divergence_dump.hpp"
 #include "run/flow_setup.hpp"
@@ -73,7 +74,7 @@ TEST_F(FlowSetupRun, ClosedBasinWritesItsGridAndHydrodynamicSummariesToConsoleAn
         "  x-Origin:                            0.000 m",
         "  y-Origin:                            0.000 m",
         "  Average Latitude:             30.00 deg",
-        "  Total cells:                      26",
+        "  Total cells:                      26 (active and 14 ghost cells outside the edges)",
         "  Active cells:                     12",
         "  Telescoping:                  OFF",
         "  Horizontal Projection",
@@ -185,6 +186,41 @@ TEST_F(FlowSetupRun, TelescopingFileNamedLikeTheCardFileIsTheGrid) {
     ASSERT_EQ(run("basin.qecards"), 0);
     EXPECT_TRUE(has_line("QEL_DIAG.txt", "  Telescoping:                  OFF"));
     EXPECT_TRUE(has_line("QEL_DIAG.txt", "  Active cells:                     12"));
+}
+
+// A telescoping run names the .tel file it read, not the model-data grid
+// that GRID_FILE would default to, and its cell count says that it holds
+// the ghost cells. One 200 m cell whose east side meets a land cell (its
+// northern half) and a 100 m cell (its southern half): the land half gets a
+// half-size ghost cell, and the 200 m cell's north, south and west sides and
+// the 100 m cell's north (land), east and south sides one each, 7 ghost
+// cells beside the 2 active ones. The outputs hold one value per cell of the
+// file, in its order, the land cell's -999 (the narrow-channel rules, which
+// would dry the two water cells, are off).
+TEST_F(FlowSetupRun, TelescopingSummaryNamesTheTelFileAndCountsItsGhostCells) {
+    write("est.tel",
+          "a 200 m cell, land and a 100 m cell east of it\n0 0 0 3\n"
+          "1 100 100 200 200  0 0 2 3 0 0 0 0  2.0\n"
+          "2 250 150 100 100  0 0 0 0 3 0 1 0  -999\n"
+          "3 250  50 100 100  2 0 0 0 0 0 1 0  2.0\n");
+    write("est.qecards",
+          "TELESCOPING est.tel\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05 hrs\nQEL_VERSION "
+          "4.1\nONE_CELL_WIDE_CHANNELS ON\n"
+          "TIME_LIST_1 1 0.0 1.0 0.05\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("est.qecards"), 0);
+    EXPECT_EQ(block(lines("QEL_DIAG.txt"), "  Grid File:                    est.tel", 1),
+              Lines{"  Grid File:                    est.tel"});
+    EXPECT_EQ(block(lines("QEL_DIAG.txt"), "  Average Latitude:              0.00 deg", 3),
+              (Lines{"  Average Latitude:              0.00 deg",
+                     "  Total cells:                       9 (active and 7 ghost cells outside the edges)",
+                     "  Active cells:                      2"}));
+    EXPECT_EQ(count("QEL_DIAG.txt", "  Grid File:                    est_grid.h5"), 0);
+    const std::vector<float> eta =
+        qel::runtest::record(dir_ / "est_wse.h5", "Simulation/Water_Elevation", 0.05);
+    ASSERT_EQ(eta.size(), 3u);
+    EXPECT_EQ(eta[1], -999.0f);
+    EXPECT_NEAR(eta[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(eta[2], 0.0f, 1e-4f);
 }
 
 // The report for a failing cell of a basin set up from its card file, then
