@@ -29,10 +29,8 @@ std::vector<std::string> grid_summary_lines(const grid_geom& g) {
         out.push_back("  y-Origin:                    " + format_f(g.grid_origin[1], 13, 3) + " m");
     }
     out.push_back("  Average Latitude:            " + format_f(g.avg_lat, 6, 2) + " deg");
-    // The cell arrays hold a ghost cell outside every side (or half side) of
-    // an active cell that has no active neighbour there.
-    out.push_back("  Total cells:                 " + format_i(g.ncells_total, 7) + " (active and " +
-                  std::to_string(g.ncells_total - g.ncells) + " ghost cells outside the edges)");
+    // active cells and the ghost cells outside their edges
+    out.push_back("  Total cells:                 " + format_i(g.ncells_total, 7));
     out.push_back("  Active cells:                " + format_i(g.ncells, 7));
     if (g.grid_type == 1) {
         out.emplace_back("  Telescoping:                  ON");

@@ -436,7 +436,7 @@ TEST_F(FlowDocCases, TelescopingRunNumbersTheRecordsOfItsFile) {
     ASSERT_EQ(run("c.qecards"), 0);
     EXPECT_EQ(count("QEL_DIAG.txt", "  Grid File:                    t.tel"), 1);
     EXPECT_EQ(count("QEL_DIAG.txt",
-                    "  Total cells:                     114 (active and 41 ghost cells outside the edges)"),
+                    "  Total cells:                     114"),
               1);
     EXPECT_EQ(count("QEL_DIAG.txt", "  Active cells:                     73"), 1);
     const std::vector<float> eta = record(dir_ / "c_wse.h5", "Simulation/Water_Elevation", 0.5);
@@ -497,7 +497,7 @@ TEST_F(FlowDocCases, TelescopingRunNumbersTheRecordsOfItsFile) {
         "`ERROR: Problem calculating gradient coefficients`, then `In t.tel: cell 15 of the telescoping "
         "file is concave, degenerate or wrongly linked (its faces do not close around it)`");
     expect_in_doc("docs/CARDS.md",
-                  "Total cells: 114 (active and 41 ghost cells outside the edges) Active cells: 73");
+                  "Total cells: 114 Active cells: 73");
 }
 
 }  // namespace

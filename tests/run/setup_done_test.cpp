@@ -74,7 +74,7 @@ TEST_F(FlowSetupRun, ClosedBasinWritesItsGridAndHydrodynamicSummariesToConsoleAn
         "  x-Origin:                            0.000 m",
         "  y-Origin:                            0.000 m",
         "  Average Latitude:             30.00 deg",
-        "  Total cells:                      26 (active and 14 ghost cells outside the edges)",
+        "  Total cells:                      26",
         "  Active cells:                     12",
         "  Telescoping:                  OFF",
         "  Horizontal Projection",
@@ -212,7 +212,7 @@ TEST_F(FlowSetupRun, TelescopingSummaryNamesTheTelFileAndCountsItsGhostCells) {
               Lines{"  Grid File:                    est.tel"});
     EXPECT_EQ(block(lines("QEL_DIAG.txt"), "  Average Latitude:              0.00 deg", 3),
               (Lines{"  Average Latitude:              0.00 deg",
-                     "  Total cells:                       9 (active and 7 ghost cells outside the edges)",
+                     "  Total cells:                       9",
                      "  Active cells:                      2"}));
     EXPECT_EQ(count("QEL_DIAG.txt", "  Grid File:                    est_grid.h5"), 0);
     const std::vector<float> eta =
