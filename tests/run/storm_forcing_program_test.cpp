@@ -24,6 +24,7 @@
 
 #include "h5_record.hpp"
 #include "program_fixture.hpp"
+#include "wave/kolf_reader.hpp"
 
 namespace qel::runtest {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(StormForcing, AnEyeOnTheStringLowersItsEndsByTheEyesInverseBarometer) {
     string_levels(eta0, p0);
     ASSERT_EQ(eta0.size(), static_cast<std::size_t>(ny));
     for (int j = 0; j < ny; ++j)
-        EXPECT_NEAR(eta0[j], (p_amb - p0[j]) / rho_g, j == anchor + 1 ? 0.06 : 0.003) << "cell " << j + 1;
+        EXPECT_NEAR(eta0[j], (p_amb - p0[j]) / rho_g, j == anchor + 1 ? 0.05 : 0.002) << "cell " << j + 1;
 }
 
 // Half-way through a ramp of 6 h (the half cosine at 1/2) a wind file of
@@ -270,6 +271,54 @@ TEST_F(StormForcing, OceanweatherFilesOnALocalGridNameTheFileAndBothProjections)
     EXPECT_TRUE(has_line("stdout.txt",
                          "  From DATUM NAD83, SYSTEM GEOGRAPHIC, UNITS DEGREES (the Oceanweather wind file "
                          "storm.win with its points in points.xy)"));
+}
+
+// A coupled run under a flow wind of 20 m/s from a single file: the wave
+// runs take no wind from it. Their wind is that of the wave model's own
+// records, one spectrum record per wave run in the file's order: the run
+// made for the steering time k h (1 h steps) takes record k + 1, so the
+// header wind of 20 m/s in record 3 makes the waves of 2 h, and those of the
+// other times are the calm record's whether the flow has its wind file or
+// not (the flow's level and current, which its wind moves, are not handed
+// to the waves here).
+TEST_F(StormForcing, ACoupledRunsWavesTakeTheirWindFromTheSpectrumRecordsNotTheMetFile) {
+    write("basin.cart", basin_cart());
+    write_calm_sea("0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n", "KOLF  w.h5\n");
+    std::string spc = "3 35\n0.08 0.1 0.12\n";
+    for (int r = 1; r <= 8; ++r) {
+        spc += std::to_string(r) + (r == 3 ? " 20" : " 0") + " 0 0.1 0\n";
+        for (int f = 1; f <= 3; ++f) spc += value_rows(1, 35, "0.0");
+    }
+    write("waves/m.spc", spc);
+    std::string wind;
+    for (int r = 0; r < 6; ++r) wind += value_rows(4, 1, "20 0 101325");
+    write("wind.txt", wind);
+    const std::string head =
+        "GRID_FILE basin.cart\nHYDRO_TIMESTEP 300\nDURATION_RUN 4\nSTARTING_DATE_TIME 2020-01-01 00:00:00\n"
+        "WAVE_SIM_FILE waves/m.sim\nSTEERING_INTERVAL 1\nWAVE_WATER_LEVEL NONE\nWAVE_CURRENT_VELOCITY NONE\n";
+    write("storm.qecards", head +
+                               "WIND_PRESSURE_SINGLE_FILE wind.txt\nWIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 600\n"
+                               "WIND_PRESSURE_TIME_INCREMENT 1 hrs\nEND_PARAMETERS\n");
+    write("calm.qecards", head + "END_PARAMETERS\n");
+    std::vector<std::vector<float>> heights[2];
+    int k = 0;
+    for (const char* name : {"storm", "calm"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run(std::string(name) + ".qecards", 120), 0);
+        const h5_records h = all_records(dir_ / "waves/w_out.h5", "Dataset/Height");
+        ASSERT_EQ(h.t, (std::vector<double>{0.0, 1.0, 2.0, 3.0, 4.0}));
+        heights[k++] = h.v;
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    const std::vector<std::vector<float>>& h = heights[0];
+    for (std::size_t t = 0; t < h.size(); ++t) {
+        ASSERT_EQ(h[t].size(), 48u) << t;
+        const float top = *std::max_element(h[t].begin(), h[t].end());
+        if (t == 2)
+            EXPECT_GT(top, 5.0f * h[0][0]) << "2 h: the wind of record 3";
+        else
+            EXPECT_LT(top, 0.01f) << t << " h: a calm record, whatever the flow's wind";
+    }
 }
 
 }  // namespace
