@@ -10,6 +10,7 @@
 // - a wind file ramps the wind (its stress grows about as the ramp squared),
 //   a stress file and a wind curve ramp the stress; the written wind and
 //   pressure are the ramped fields;
+// - fleet winds are interpolated in their east and north components;
 // - an Oceanweather file on a local grid stops the run naming the file and
 //   both projections;
 // - a coupled run's waves take their wind from the wave model's own
@@ -318,6 +319,30 @@ TEST_F(StormForcing, ACoupledRunsWavesTakeTheirWindFromTheSpectrumRecordsNotTheM
             EXPECT_GT(top, 5.0f * h[0][0]) << "2 h: the wind of record 3";
         else
             EXPECT_LT(top, 0.01f) << t << " h: a calm record, whatever the flow's wind";
+    }
+}
+
+// Fleet speeds and directions are turned into east and north components at
+// the wind-grid points and interpolated as such: two columns of 10 m/s, from
+// the west and from the east, 500 m apart, give 0 m/s half-way between them
+// (a speed interpolated alone would give 10 m/s) and 4 m/s towards the east
+// at 0.3 of the way, 0.7 x 10 - 0.3 x 10.
+TEST_F(StormForcing, FleetWindsAreInterpolatedInTheirComponents) {
+    write("basin.cart", basin_cart());
+    const auto rec = [](const std::string& date) { return date + "\n10\n10\n10\n10\n270\n90\n270\n90\n"; };
+    write("fleet.txt", rec("2020010100") + rec("2020010102"));
+    write("c.qecards",
+          "GRID_FILE basin.cart\nHYDRO_TIMESTEP 600\nDURATION_RUN 1\nSTARTING_DATE_TIME 2020-01-01 00:00:00\n"
+          "WIND_FLEET_FILE fleet.txt\nWIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 500\n"
+          "TIME_SERIES_1 1 1\nWIND_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("c.qecards"), 0);
+    const std::vector<float> w = record(dir_ / "c_sol.h5", "Simulation/Wind_Velocity", 1.0);
+    ASSERT_EQ(w.size(), 24u);
+    // cell centres at x = 50, 150, 250, 350 m: 0.3, 0.5, 0.7, 0.9 of the way
+    const float u[] = {4.0f, 0.0f, -4.0f, -8.0f};
+    for (std::size_t c = 0; c < 12; ++c) {
+        EXPECT_NEAR(w[2 * c], u[c % 4], 1.0e-4f) << "cell " << c + 1;
+        EXPECT_NEAR(w[2 * c + 1], 0.0f, 1.0e-4f) << "cell " << c + 1;
     }
 }
 
