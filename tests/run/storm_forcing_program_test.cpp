@@ -156,8 +156,11 @@ TEST_F(StormForcing, AnEyeOnTheStringLowersItsEndsByTheEyesInverseBarometer) {
         deta = std::max(deta, std::fabs(eta5[j] - eta0[j]));
     }
     EXPECT_EQ(dp, 0.0);
-    EXPECT_GT(deta, 0.03);  // 0.053 m at the ends
-    EXPECT_LT(eta5.front(), -0.3);
+    // the figures the card reference quotes: the ends at -0.35 m, 0.053 m
+    // above where they stand without smoothing
+    EXPECT_NEAR(deta, 0.053, 0.005);
+    EXPECT_NEAR(eta5.front(), -0.35, 0.01);
+    EXPECT_NEAR(eta5.back(), -0.35, 0.01);
 
     clear();
     write("p.xys", "XYS 1 2\n0 97000\n1000 97000\n");
@@ -167,6 +170,15 @@ TEST_F(StormForcing, AnEyeOnTheStringLowersItsEndsByTheEyesInverseBarometer) {
     ASSERT_EQ(eta0.size(), static_cast<std::size_t>(ny));
     for (int j = 0; j < ny; ++j)
         EXPECT_NEAR(eta0[j], (p_amb - p0[j]) / rho_g, j == anchor + 1 ? 0.05 : 0.002) << "cell " << j + 1;
+    // with the default 5 passes: 0.05 m at the ends, 0.07 m at the eye
+    clear();
+    write("p.xys", "XYS 1 2\n0 97000\n1000 97000\n");
+    write_string_case(eye, "ATM_PRESSURE_INPUT_CURVE p.xys\n" + string_at_0);
+    ASSERT_EQ(run("c.qecards"), 0);
+    string_levels(eta5, p5);
+    ASSERT_EQ(eta5.size(), static_cast<std::size_t>(ny));
+    for (int j = 0; j < ny; ++j)
+        EXPECT_NEAR(eta5[j], (p_amb - p5[j]) / rho_g, j == anchor + 1 ? 0.075 : 0.055) << "cell " << j + 1;
 }
 
 // Half-way through a ramp of 6 h (the half cosine at 1/2) a wind file of
@@ -315,10 +327,11 @@ TEST_F(StormForcing, ACoupledRunsWavesTakeTheirWindFromTheSpectrumRecordsNotTheM
     for (std::size_t t = 0; t < h.size(); ++t) {
         ASSERT_EQ(h[t].size(), 48u) << t;
         const float top = *std::max_element(h[t].begin(), h[t].end());
+        // the README's figures: 0.0017 m of a calm record, 0.015 m of record 3
         if (t == 2)
-            EXPECT_GT(top, 5.0f * h[0][0]) << "2 h: the wind of record 3";
+            EXPECT_NEAR(top, 0.015f, 0.001f) << "2 h: the wind of record 3";
         else
-            EXPECT_LT(top, 0.01f) << t << " h: a calm record, whatever the flow's wind";
+            EXPECT_NEAR(top, 0.0017f, 0.0002f) << t << " h: a calm record, whatever the flow's wind";
     }
 }
 
