@@ -102,6 +102,13 @@ TEST_F(StormForcing, TheStringIsTiltedToTheInverseBarometerOfItsCellHalfway) {
         write_string_case(rising, smooth + "BOUNDARY_BEGIN\nCELLSTRING s.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\n"
                                            "BOUNDARY_END\n");
         ASSERT_EQ(run("c.qecards"), 0);
+        // the log says which cell keeps its level, and what to give
+        for (const char* l :
+             {"WARNING: The gridded pressure does not lift the water levels of the open boundaries",
+              "  Strings tilted by the pressure along them (WSE_ADJUSTMENT ON), each held at its level at its cell "
+              "n/2: 1",
+              "  Give the curve the pressure at that cell (docs/CARDS.md: \"The water-level forcing correction\")"})
+            EXPECT_TRUE(has_line("QEL_DIAG.txt", l)) << l;
         string_levels(eta, p);
         ASSERT_EQ(eta.size(), static_cast<std::size_t>(ny));
         EXPECT_NEAR(p.back() - p.front(), 200.0, 0.01);
