@@ -282,9 +282,20 @@ void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state&
             }
     }
     // Only the coordinate system is compared, not datum, zone or units.
-    if (ms.wnd_proj.hsystem != g.grid_proj.hsystem)
+    if (ms.wnd_proj.hsystem != g.grid_proj.hsystem) {
+        proj_names names{"the wind grid of " + ms.wnd_file, "the grid", ""};
+        if (ms.wndtype == 0) {
+            names.from = "the Oceanweather wind file " + ms.wnd_file;
+            if (ms.wgrid_xy_on) names.from += " with its points in " + ms.wgrid_xyfile;
+            names.advice =
+                "  An Oceanweather grid, the points of OCEANWEATHER_XY_FILE included, is longitude and latitude "
+                "in degrees on NAD83: give the grid a NAD83 projection (GEOGRAPHIC, UTM or STATE_PLANE)";
+        } else if (ms.wgrid_xy_on) {
+            names.from += " with its points in " + ms.wgrid_xyfile;
+        }
         proj_convert(ms.wnd_proj, g.grid_proj, std::span<float>(ms.wgrid_x.data(), ms.wgrid_x.size()),
-                     std::span<float>(ms.wgrid_y.data(), ms.wgrid_y.size()), g.avg_lat);
+                     std::span<float>(ms.wgrid_y.data(), ms.wgrid_y.size()), g.avg_lat, names);
+    }
     if (ms.wgrid_out) write_wind_grid(flow_path, ms);
 }
 

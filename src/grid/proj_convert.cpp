@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
@@ -200,9 +201,27 @@ int proj_convert_gctp(const proj_record& from, const proj_record& to, std::span<
     return failed;
 }
 
+std::string proj_description(const proj_record& p) {
+    const auto word = [](std::string_view w, int code) {
+        return w.empty() ? "code " + std::to_string(code) : std::string(w);
+    };
+    std::string t = "DATUM " + word(proj_name(hdatum_names, p.hdatum), p.hdatum) + ", SYSTEM " +
+                    word(proj_name(hsystem_names, p.hsystem), p.hsystem);
+    if (has_zone(p.hsystem)) t += ", ZONE " + std::to_string(p.hzone);
+    return t + ", UNITS " + word(proj_name(hunits_names, p.hunits), p.hunits);
+}
+
 int proj_convert(const proj_record& from, const proj_record& to, std::span<float> x, std::span<float> y,
-                 float avg_lat) {
-    if (from.hdatum != to.hdatum) diag_error("Cannot convert between different Horizontal Projections");
+                 float avg_lat, const proj_names& names) {
+    if (from.hdatum != to.hdatum) {
+        const auto of = [](const std::string& what) { return what.empty() ? std::string() : " (" + what + ")"; };
+        std::vector<std::string> lines = {"Cannot convert between different Horizontal Projections",
+                                          "  From " + proj_description(from) + of(names.from),
+                                          "  To " + proj_description(to) + of(names.to),
+                                          "  Points are not moved from one horizontal datum to another"};
+        if (!names.advice.empty()) lines.push_back(names.advice);
+        diag_error_lines(lines);
+    }
     // Equal systems and units leave the points alone, unless the system has
     // zones and the zones differ.
     if (from.hsystem == to.hsystem && from.hunits == to.hunits &&

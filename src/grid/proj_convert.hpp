@@ -19,22 +19,37 @@
 // conversion reports such points in a warning and returns their count.
 // Pairs of systems that cannot be converted end the run.
 #include <span>
+#include <string>
 
 #include "control/array1.hpp"
 #include "grid/proj_record.hpp"
 
 namespace qel {
 
+// What the two projections belong to, for the message that ends the run
+// when they cannot be converted: `from` the points' source (a file), `to`
+// the target ("the grid"), `advice` a last line telling what would do.
+// Empty texts are left out.
+struct proj_names {
+    std::string from;
+    std::string to;
+    std::string advice;
+};
+
+// "DATUM NAD83, SYSTEM UTM, ZONE 18, UNITS METERS": a projection as its
+// block's words give it.
+std::string proj_description(const proj_record& p);
+
 // x and y hold the points' coordinates (the shorter of the two sets the
 // count). Each is widened to double for the conversion and stored back in
 // single precision. avg_lat: the grid's average latitude in degrees.
 // Returns the number of points left unconverted (0 when all went well).
 int proj_convert(const proj_record& from, const proj_record& to, std::span<float> x, std::span<float> y,
-                 float avg_lat);
+                 float avg_lat, const proj_names& names = {});
 inline int proj_convert(const proj_record& from, const proj_record& to, vec1<float>& x, vec1<float>& y,
-                        float avg_lat) {
+                        float avg_lat, const proj_names& names = {}) {
     return proj_convert(from, to, std::span<float>(x.data(), x.size()), std::span<float>(y.data(), y.size()),
-                        avg_lat);
+                        avg_lat, names);
 }
 
 // The NAD83 conversions of proj_convert, without its tests of datum and

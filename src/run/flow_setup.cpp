@@ -306,18 +306,34 @@ void init_modules(model& m) {
 // the strings no source lifts; nested strings carry their parent's levels.
 void gridded_pressure_at_boundaries(const met_state& ms, const bnd_state& bs) {
     if (!ms.presfld_on) return;
-    int held = 0;
+    int held = 0, tilted = 0;
     bnd_each_kind(bs, [&](auto row, const auto& list) {
         constexpr bnd_kind k = decltype(row)::kind;
         if constexpr (decltype(row)::level && k != bnd_kind::nestwse && k != bnd_kind::nestwsevel)
-            if (!ms.pres_curve_on || (k != bnd_kind::tide && k != bnd_kind::wse)) held += bnd_count(list);
+            if (!ms.pres_curve_on || (k != bnd_kind::tide && k != bnd_kind::wse)) {
+                held += bnd_count(list);
+                for (int i = 1; i <= bnd_count(list); ++i)
+                    if constexpr (requires { list(i).wsecor; })
+                        if (list(i).wsecor) ++tilted;
+            }
     });
     if (held == 0) return;
-    diag_warning(
-        "The gridded pressure does not lift the water levels of the open boundaries",
+    const std::string lines[] = {
         "  Water-level strings held at the levels given: " + std::to_string(held),
         "  A pressure curve (ATM_PRESSURE_INPUT_CURVE) of the pressure at the boundary lifts the tidal",
-        "  and single water-level strings by (p_amb - p) / (rho_w g); other levels must hold it");
+        "  and single water-level strings by (p_amb - p) / (rho_w g); other levels must hold it"};
+    if (tilted == 0)
+        diag_warning("The gridded pressure does not lift the water levels of the open boundaries", lines[0],
+                     lines[1], lines[2]);
+    else
+        // The forcing correction holds the cell n/2 of a string at its level
+        // and moves the others by the pressure difference to that cell.
+        diag_warning("The gridded pressure does not lift the water levels of the open boundaries", lines[0],
+                     lines[1], lines[2],
+                     "  Strings tilted by the pressure along them (WSE_ADJUSTMENT ON), each held at its level at "
+                     "its cell n/2: " + std::to_string(tilted),
+                     "  Give the curve the pressure at that cell (docs/CARDS.md: \"The water-level forcing "
+                     "correction\")");
 }
 
 void print_summaries(const model& m) {

@@ -152,15 +152,25 @@ TEST_F(ProjConvert, EqualOrLocalRecordsAndEmptySetsLeaveThePointsAlone) {
 
 TEST_F(ProjConvert, PairsThatCannotBeConvertedEndTheRun) {
     std::vector<float> x = {1.0f}, y = {2.0f};
+    // two datums: the message gives both projections, and what they belong
+    // to when the caller names it
     EXPECT_EQ(fatal_text([&] {
                   proj_convert(rec(nad27, geographic, 0, degrees), rec(nad83, geographic, 0, degrees), x, y,
                                0.0f);
               }),
-              "ERROR: Cannot convert between different Horizontal Projections");
+              "ERROR: Cannot convert between different Horizontal Projections\n"
+              "  From DATUM NAD27, SYSTEM GEOGRAPHIC, UNITS DEGREES\n"
+              "  To DATUM NAD83, SYSTEM GEOGRAPHIC, UNITS DEGREES\n"
+              "  Points are not moved from one horizontal datum to another");
     EXPECT_EQ(fatal_text([&] {
-                  proj_convert(rec(local_datum, 22, 0, meters), rec(nad83, utm, 17, meters), x, y, 0.0f);
+                  proj_convert(rec(local_datum, 22, 0, meters), rec(nad83, utm, 17, meters), x, y, 0.0f,
+                               {"the points of p.xy", "the grid", "  Give p.xy on NAD83"});
               }),
-              "ERROR: Cannot convert between different Horizontal Projections");
+              "ERROR: Cannot convert between different Horizontal Projections\n"
+              "  From DATUM LOCAL, SYSTEM LOCAL, UNITS METERS (the points of p.xy)\n"
+              "  To DATUM NAD83, SYSTEM UTM, ZONE 17, UNITS METERS (the grid)\n"
+              "  Points are not moved from one horizontal datum to another\n"
+              "  Give p.xy on NAD83");
     EXPECT_EQ(fatal_text([&] {
                   proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, mercator, 0, meters), x, y,
                                0.0f);
