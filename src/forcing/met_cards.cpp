@@ -188,7 +188,10 @@ void grid_param(line_reader& cards, met_state& ms) {
 // none (0 fits a file of one record; more are judged when the file is read).
 void time_increment(line_reader& cards, std::string_view name, met_state& ms) {
     card_read_real(cards, "sec", "hrs", ms.wnd_dt);
-    card_check_range(cards, name, ms.wnd_dt, card_range::at_least(0.0));
+    if (!(ms.wnd_dt >= 0.0f))
+        card_value_error(cards, cards.line(),
+                         "  " + std::string(name) + " must be at least 0: " + number_text(ms.wnd_dt) +
+                             " hrs (a value without a unit word is in seconds)");
 }
 
 // A longitude is stored positive west of Greenwich: values below 180 change sign.
