@@ -184,8 +184,14 @@ void grid_param(line_reader& cards, met_state& ms) {
         card_value_error(cards, cards.line(), big);
 }
 
-void time_increment(line_reader& cards, met_state& ms) {
+// The records of a single file lie this far apart: a time going back is
+// none (0 fits a file of one record; more are judged when the file is read).
+void time_increment(line_reader& cards, std::string_view name, met_state& ms) {
     card_read_real(cards, "sec", "hrs", ms.wnd_dt);
+    if (!(ms.wnd_dt >= 0.0f))
+        card_value_error(cards, cards.line(),
+                         "  " + std::string(name) + " must be at least 0: " + number_text(ms.wnd_dt) +
+                             " hrs (a value without a unit word is in seconds)");
 }
 
 // A longitude is stored positive west of Greenwich: values below 180 change sign.
@@ -308,7 +314,7 @@ void windpres_block(line_reader& cards, met_state& ms, const std::string& flow_p
         } else if (is_one_of(w, {"GRID_PARAM", "GRID_PARAMETERS"})) {
             grid_param(cards, ms);
         } else if (w == "TIME_INCREMENT") {
-            time_increment(cards, ms);
+            time_increment(cards, w, ms);
         } else if (is_one_of(w, {"XY_FILE", "COORDINATES_FILE"})) {
             card_values(cards, ms.wgrid_xyfile);
             ms.wgrid_xy_on = true;
@@ -473,7 +479,7 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
         grid_param(cards, ms);
     } else if (is_one_of(name, {"WIND_PRESSURE_TIME_INCREMENT", "WIND_TIME_INCREMENT",
                                 "STRESS_PRESSURE_TIME_INCREMENT"})) {
-        time_increment(cards, ms);
+        time_increment(cards, name, ms);
     } else if (is_one_of(name, {"WIND_PRESSURE_SINGLE_BEGIN", "WIND_PRESSURE_BEGIN"})) {
         windpres_block(cards, ms, flow_path);
     } else if (is_one_of(name, {"MET_STATION_BEGIN", "METEOROLOGICAL_STATION_BEGIN", "MET_STA_BEGIN"})) {

@@ -59,7 +59,7 @@ void check_wind_range(met_state& ms) {
     for (int i = 1; i <= ms.wgrid_ni; ++i)
         for (int j = 1; j <= ms.wgrid_nj; ++j)
             for (const float w : {ms.wgrid_u(i, j), ms.wgrid_v(i, j)}) {
-                if (std::fabs(w - ms.vel_undef) <= 0.001f || (w > ms.vel_min && w < ms.vel_max)) continue;
+                if (std::fabs(w - ms.vel_undef) <= 0.001f || (w >= ms.vel_min && w <= ms.vel_max)) continue;
                 if (count++ == 0) {
                     fi = i;
                     fj = j;
@@ -97,7 +97,7 @@ void check_pres_range(const std::string& file, met_state& ms) {
     for (int i = 1; i <= ms.wgrid_ni; ++i)
         for (int j = 1; j <= ms.wgrid_nj; ++j) {
             const float p = ms.wgrid_p(i, j);
-            if (std::fabs(p - ms.pres_undef) <= 0.001f || (p > ms.pres_min && p < ms.pres_max)) continue;
+            if (std::fabs(p - ms.pres_undef) <= 0.001f || (p >= ms.pres_min && p <= ms.pres_max)) continue;
             if (count++ == 0) {
                 fi = i;
                 fj = j;

@@ -76,10 +76,12 @@ void said_end(const met_stream& s, const std::string& title) {
         diag_warning(title);
 }
 
-[[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where) {
+[[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where,
+                           const std::string& hint = {}) {
     const std::string file = s.name;
     s.close();
-    diag_error(what, "  File: " + file, "  " + where);
+    if (hint.empty()) diag_error(what, "  File: " + file, "  " + where);
+    diag_error(what, "  File: " + file, "  " + where, hint);
 }
 
 // One block of nrows x ncols reals in file order (row by row, column
@@ -135,16 +137,25 @@ void record_follows(met_stream& s, float time, const std::string& what,
     s.last_record = record;
 }
 
-// The header of an Oceanweather record: date and grid size. False when the
-// line is missing or its date does not read.
-bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& time) {
+bool blank_line(const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+// The header of an Oceanweather record: date and grid size. False at the
+// end of the file; a line there whose date does not read is no header and
+// ends the run.
+bool ow_header(met_stream& s, const char* kind, int nrows, int ncols, double start_day, float& time) {
     std::string line;
-    if (!s.in->next(line)) return false;
+    do {
+        if (!s.in->next(line)) return false;
+    } while (blank_line(line));
     int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-    if (!met_column_int(line, 69, 72, y) || !met_column_int(line, 73, 74, mo) ||
-        !met_column_int(line, 75, 76, d) || !met_column_int(line, 77, 78, h) ||
-        !met_column_int(line, 79, 80, mi))
-        return false;
+    if (column_text(line, 69, 80).empty() || !met_column_int(line, 69, 72, y) ||
+        !met_column_int(line, 73, 74, mo) || !met_column_int(line, 75, 76, d) ||
+        !met_column_int(line, 77, 78, h) || !met_column_int(line, 79, 80, mi))
+        bad_data(s, std::string("Invalid format for ") + kind,
+                 "Line " + std::to_string(s.in->line_number()) + ": \"" + line + "\" is no record header",
+                 "  A record starts with its header, the date YYYYMMDDHHMM in columns 69 to 80");
     // A record on another grid would be read out of step with the first.
     int ni = 0, nj = 0;
     const bool sized = !column_text(line, 6, 9).empty() && !column_text(line, 16, 19).empty() &&
@@ -159,8 +170,16 @@ bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& tim
     }
     check_record_date(s, y, mo, d, h, mi);
     time = record_hours(y, mo, d, static_cast<double>(h) + static_cast<double>(mi) / 60.0, start_day);
+    s.record_line = s.in->line_number();
     record_follows(s, time, date_text(y, mo, d, h, mi) + ", line " + std::to_string(s.in->line_number()));
     return true;
+}
+
+// Record `number`, begun on line s.record_line, cut short by the end of the
+// file: `holds` says how much of it the file holds.
+void record_cut(met_stream& s, int number, const std::string& holds) {
+    s.cut = "  Record " + std::to_string(number) + ", from line " + std::to_string(s.record_line) + ", " +
+            holds + "; the file ends on line " + std::to_string(s.in->line_number());
 }
 
 }  // namespace
@@ -229,19 +248,22 @@ void ow_wind_read(met_stream& s, int nrows, int ncols, double start_day, float& 
         status = -4;
         return;
     }
-    if (!ow_header(s, nrows, ncols, start_day, time)) {
+    if (!ow_header(s, "Oceanweather Wind File", nrows, ncols, start_day, time)) {
         s.close();
         said_end(s, "End of Oceanweather Wind File Reached");
         status = -1;
         return;
     }
+    const std::string values = std::to_string(nrows * ncols) + " values";
     if (!read_block(s, nrows, ncols, u, 1.0f, "Oceanweather Wind File")) {
+        record_cut(s, s.records, "holds less than its u block of " + values);
         s.close();
         said_end(s, "Missing data in Oceanweather Wind File");
         status = -2;
         return;
     }
     if (!read_block(s, nrows, ncols, v, 1.0f, "Oceanweather Wind File")) {
+        record_cut(s, s.records, "holds its u block and less than its v block of " + values);
         s.close();
         said_end(s, "Missing data in Oceanweather Wind File");
         status = -3;
@@ -257,7 +279,7 @@ void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& 
         status = -4;
         return;
     }
-    if (!ow_header(s, nrows, ncols, start_day, time)) {
+    if (!ow_header(s, "Oceanweather Pressure File", nrows, ncols, start_day, time)) {
         s.close();
         said_end(s, "End of Oceanweather Pressure File Reached");
         status = -1;
@@ -265,6 +287,7 @@ void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& 
     }
     // hPa to Pa
     if (!read_block(s, nrows, ncols, p, 100.0f, "Oceanweather Pressure File")) {
+        record_cut(s, s.records, "holds less than its block of " + std::to_string(nrows * ncols) + " pressures");
         s.close();
         said_end(s, "Missing data in Oceanweather Pressure File");
         status = -2;
@@ -282,33 +305,52 @@ void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<floa
     }
     status = 0;
     time = time + time_inc;
-    const long first_line = s.in->line_number() + 1;
+    const int points = nrows * ncols;
+    int done = 0;
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j) {
             free_reader r(*s.in);
             r.require_values();
-            const read_status st = r.read(u(i, j), v(i, j), p(i, j));
-            if (st == read_status::ok) {
-                // u v p end their line: a value more is named once per file.
-                if (const std::string_view rest = r.rest_of_line(); !rest.empty() && !s.extra_named) {
-                    s.extra_named = true;
-                    diag_warning("A value too many on a line of the Meteorologic Single File: " + s.name,
-                                 "  Line " + std::to_string(r.line_number()) + ": \"" + std::string(rest) +
-                                     "\" follows the values u v p and is not used",
-                                 "  Later lines holding more are not named");
-                }
-                continue;
-            }
+            // u v p of one point on one line: the line of each value
+            long at[3] = {0, 0, 0};
+            float* x[3] = {&u(i, j), &v(i, j), &p(i, j)};
+            for (int k = 0; k < 3 && r.read(*x[k]) == read_status::ok; ++k) at[k] = r.line_number();
+            const read_status st = r.status();
+            if (done == 0) s.record_line = at[0];
             if (st == read_status::end_of_file) {
+                if (done > 0 || r.values_read() > 0) {
+                    std::string holds = "holds " + std::to_string(done) + " of its " + std::to_string(points) +
+                                        " lines";
+                    if (r.values_read() > 0)
+                        holds += ", then " + std::to_string(r.values_read()) + " of the 3 values u v p";
+                    record_cut(s, s.records + 1, holds);
+                }
                 s.close();
                 said_end(s, "End of Meteorologic Single File Reached");
                 status = -1;
                 return;
             }
-            bad_data(s, "Invalid format for Meteorologic Single File", r.describe());
+            if (st != read_status::ok) bad_data(s, "Invalid format for Meteorologic Single File", r.describe());
+            // a value of the next line would put every later point out of step
+            if (at[2] != at[0]) {
+                const int on_first = at[1] == at[0] ? 2 : 1;
+                bad_data(s, "Invalid format for Meteorologic Single File",
+                         "Line " + std::to_string(at[0]) + " holds " + std::to_string(on_first) +
+                             " of the 3 values u v p of a grid point",
+                         "  Each point of a record is one line \"u v p\"");
+            }
+            ++done;
+            // u v p end their line: a value more is named once per file.
+            if (const std::string_view rest = r.rest_of_line(); !rest.empty() && !s.extra_named) {
+                s.extra_named = true;
+                diag_warning("A value too many on a line of the Meteorologic Single File: " + s.name,
+                             "  Line " + std::to_string(r.line_number()) + ": \"" + std::string(rest) +
+                                 "\" follows the values u v p and is not used",
+                             "  Later lines holding more are not named");
+            }
         }
     // the times step by the record interval
-    record_follows(s, time, "from line " + std::to_string(first_line),
+    record_follows(s, time, "from line " + std::to_string(s.record_line),
                    "  The records of the file lie its time increment apart: give an increment above 0");
     record_complete(s, time);
 }
@@ -341,9 +383,24 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
         bad_data(s, "Invalid format for Meteorologic Fleet File",
                  "header on line " + std::to_string(s.in->line_number()) + ": " + line +
                      " (the date is YYYYMMDDHH or YYYYMMDDHHMM, alone on its line)");
+    // YYYYMMDD alone would be read as hour 0
+    if (column_text(line, 9, 10).empty())
+        bad_data(s, "Invalid format for Meteorologic Fleet File",
+                 "header on line " + std::to_string(s.in->line_number()) + ": " + line +
+                     " (the hour, columns 9 and 10, is missing: the date is YYYYMMDDHH or YYYYMMDDHHMM)");
     check_record_date(s, y, mo, d, h, mi);
     time = record_hours(y, mo, d, static_cast<double>(h) + static_cast<double>(mi) / 60.0, start_day);
+    s.record_line = s.in->line_number();
     record_follows(s, time, date_text(y, mo, d, h, mi) + ", line " + std::to_string(s.in->line_number()));
+    const int points = nrows * ncols;
+    int done = 0;
+    auto cut_short = [&] {
+        record_cut(s, s.records,
+                   "holds " + std::to_string(done) + " of its " + std::to_string(2 * points) +
+                       " values (" + std::to_string(points) + " speeds, then " + std::to_string(points) +
+                       " directions)");
+        at_end();
+    };
     // one value per line: the speeds, then the directions; a line holding
     // no number ("/", an empty value) or more than one is no such line
     auto value = [&](float& x) {
@@ -360,12 +417,33 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
         return true;
     };
     for (int i = 1; i <= nrows; ++i)
-        for (int j = 1; j <= ncols; ++j)
-            if (!value(u(i, j))) return at_end();
+        for (int j = 1; j <= ncols; ++j) {
+            if (!value(u(i, j))) return cut_short();
+            ++done;
+            // the direction gives the wind's side: a speed has no sign
+            if (u(i, j) < 0.0f) {
+                const std::string file = s.name;
+                const long at = s.in->line_number();
+                s.close();
+                diag_error("Wind speed below 0 in the Meteorologic Fleet File: " + file,
+                           "  Line " + std::to_string(at) + ": " + free_number(u(i, j)) + " m/s",
+                           "  A speed is 0 or more; its direction, where the wind comes from, follows the "
+                           "speeds");
+            }
+        }
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j) {
             float dir = 0.0f;
-            if (!value(dir)) return at_end();
+            if (!value(dir)) return cut_short();
+            ++done;
+            if ((dir < 0.0f || dir > 360.0f) && !s.dir_named) {
+                s.dir_named = true;
+                const float turned = dir - 360.0f * std::floor(dir / 360.0f);
+                diag_warning("Wind direction outside 0 to 360 degrees in the Meteorologic Fleet File: " + s.name,
+                             "  Line " + std::to_string(s.in->line_number()) + ": " + free_number(dir) +
+                                 " is taken as " + free_number(turned) + " degrees",
+                             "  Later directions outside the range are not named");
+            }
             // wind from direction d: u = -s sin(d), v = -s cos(d)
             const float th = dir * deg2rad_f;
             const float spd = u(i, j);
@@ -374,6 +452,41 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
         }
     record_complete(s, time);
     status = 0;
+}
+
+void met_file_judge(met_file_form form, met_stream& run, int nrows, int ncols, double start_day,
+                    float time_inc, mat1<float>& u, mat1<float>& v, mat1<float>& p) {
+    const bool ow = form == met_file_form::ow_wind || form == met_file_form::ow_pressure;
+    met_stream s;
+    met_stream_open(s, run.name, ow);
+    // the run says the end of the file when it reaches it
+    s.on_end = [](const met_stream&, const std::string&) {};
+    // a single file's first record lies at the run's start
+    float time = form == met_file_form::single ? -time_inc : 0.0f;
+    int st = 0;
+    while (st == 0) {
+        switch (form) {
+            case met_file_form::ow_wind:
+                ow_wind_read(s, nrows, ncols, start_day, time, u, v, st);
+                break;
+            case met_file_form::ow_pressure:
+                ow_pres_read(s, nrows, ncols, start_day, time, p, st);
+                break;
+            case met_file_form::single:
+                met_single_read(s, nrows, ncols, time, u, v, p, time_inc, st);
+                break;
+            case met_file_form::fleet:
+                met_fleet_read(s, nrows, ncols, start_day, time, u, v, st);
+                break;
+        }
+    }
+    if (!s.cut.empty())
+        diag_warning("The last record of the meteorological file is incomplete: " + s.name, s.cut,
+                     s.complete > 0 ? "  It is not used: the record before it holds on from that record's time"
+                                    : "  It is not used");
+    run.extra_named = s.extra_named;
+    run.dir_named = s.dir_named;
+    run.cut = s.cut;
 }
 
 void bsw_read(const std::string& folder, const std::string& prefix, int nrows, int ncols, double start_day,

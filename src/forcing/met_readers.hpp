@@ -15,6 +15,7 @@
 // A record whose time is not after the time of the record before it ends the
 // run naming the file and both records: the records are blended forward in
 // time only.
+// Blank lines between records, and after the last, are no record.
 //
 // Record times: the day number of the record's date less the start day is
 // formed in double precision before it becomes hours, so that a record ten
@@ -41,7 +42,13 @@ struct met_stream {
     float first_time = 0.0f;  // times of the first and the last of them (h)
     float held_time = 0.0f;
     std::string last_record;   // that record as messages name it
+    long record_line = 0;      // its first line
     bool extra_named = false;  // a line holding a value too many was named
+    bool dir_named = false;    // a fleet direction outside 0 to 360 degrees was named
+    // The record the end of the file cut short, with its line and the line
+    // the file ends on ("  Record 2, from line 5, holds 3 of its 4 lines;
+    // the file ends on line 7"); empty when the file ends between records.
+    std::string cut;
     // Says that the file ended, or that a record was cut short (`title`, the
     // reader's own warning line), after the file was closed; unset, the
     // title alone is warned.
@@ -64,22 +71,44 @@ void met_refuse_record_date(const std::string& file, long line, int year, int mo
 
 // Oceanweather wind: header line (date in columns 69-80, grid size in
 // columns 6-9 and 16-19), u block, v block (m/s). A header whose grid size
-// differs from nrows x ncols ends the run.
+// differs from nrows x ncols ends the run, and so does a line where a header
+// belongs whose columns 69-80 do not hold a date.
 void ow_wind_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
                   mat1<float>& v, int& status);
 // Oceanweather pressure: header line, one block in hPa, returned in Pa.
 void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& p,
                   int& status);
 // Single file: per grid point one line "x y p"; time := time + time_inc.
-// Bad data ends the run.
+// Bad data ends the run, and so does a line of fewer than its three values
+// that another line follows (the file cut short inside a line is its end).
 void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<float>& u, mat1<float>& v,
                      mat1<float>& p, float time_inc, int& status);
 // Fleet file: header YYYYMMDDHH or YYYYMMDDHHMM, then the speeds, then the
 // directions (from, degrees clockwise from north), one value per line;
 // u = -s sin d, v = -s cos d. Bad data ends the run, and so does a header
-// holding more than its date: no text after the date is passed over.
+// holding more than its date (no text after the date is passed over) or
+// less (8 digits: the hour is missing), and a speed below 0. A direction
+// outside 0 to 360 degrees is used as the direction it turns to, and the
+// first of them in the file is named.
 void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
                     mat1<float>& v, int& status);
+
+// The form of a gridded file, for judging it whole.
+enum class met_file_form { ow_wind, ow_pressure, single, fleet };
+
+// Reads the file of `run` (open for the run) once through, record by record,
+// with the reader of its form, before the run uses it, so that what a record
+// can hold that ends the run (bad data, records out of time order, a line
+// that is no record, a fleet speed below 0) ends it at set-up, before any
+// output is written. A last record that the end of the file cuts short is
+// said with the file and its lines:
+//   "The last record of the meteorological file is incomplete: <file>"
+//   "  Record 2, from line 5, holds 3 of its 4 lines; the file ends on line 7"
+//   "  It is not used: the record before it holds on from that record's time"
+// What a reader names once per file is named here and not again in the run.
+// u, v and p are scratch arrays of nrows x ncols (p for the single file).
+void met_file_judge(met_file_form form, met_stream& run, int nrows, int ncols, double start_day,
+                    float time_inc, mat1<float>& u, mat1<float>& v, mat1<float>& p);
 
 // Blended Sea Winds: the daily file folder + prefix + YYYYMMDD of the
 // requested time, big-endian records u, v of the levels 00, 06, 12 and 18 h,

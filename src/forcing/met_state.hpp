@@ -77,8 +77,9 @@ struct met_state : met_fields {
     float wnd_t1 = 0.0f, wnd_t2 = 0.0f, pres_t1 = 0.0f, pres_t2 = 0.0f;
     proj_record wnd_proj;
     float vel_undef = -9999.0f, vel_min = -100.0f, vel_max = 100.0f, vel_default = 0.0f;
-    // Valid pressures (open bounds, Pa) span every pressure seen at sea level,
-    // the lows of the deepest storms (870 hPa) included.
+    // Valid winds and pressures lie from min to max, both ends included. The
+    // pressures (Pa) span every pressure seen at sea level, the lows of the
+    // deepest storms (870 hPa) included.
     float pres_undef = -9999.0f, pres_min = 85000.0f, pres_max = 110000.0f, pres_default = -9999.0f;
     bool pres_range_warned = false;  // pressures outside the valid range were named
     bool vel_range_warned = false;   // winds outside the valid range were named

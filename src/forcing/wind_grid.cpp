@@ -247,7 +247,12 @@ std::string wind_grid_size_problem(long long ni, long long nj) {
            std::to_string(wind_grid_max_points * bytes_per_point / 1000000) + " MB) are allowed";
 }
 
-void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state& ms) {
+namespace {
+
+// Rows and columns of the wind grid (from the first Oceanweather record
+// header, or the Blended Sea Winds grid) and its layout; a size no memory
+// holds ends the run.
+void wind_grid_size(met_state& ms) {
     switch (ms.wndtype) {
         case 0:
             ow_grid_header(ms);
@@ -269,6 +274,12 @@ void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state&
                    "  Rows: " + std::to_string(ms.wgrid_ni) + ", columns: " + std::to_string(ms.wgrid_nj));
     if (const std::string big = wind_grid_size_problem(ms.wgrid_ni, ms.wgrid_nj); !big.empty())
         diag_error("Wind grid too large", big);
+}
+
+}  // namespace
+
+void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state& ms) {
+    wind_grid_size(ms);
     const auto ni = static_cast<std::size_t>(ms.wgrid_ni), nj = static_cast<std::size_t>(ms.wgrid_nj);
     ms.wgrid_x.resize(ni, nj, 0.0f);
     ms.wgrid_y.resize(ni, nj, 0.0f);
@@ -375,6 +386,30 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
     ms.intpcoef_file = ms.wnd_path + "Intpcoef_wndfl.bin";
     if (ms.wndtype == 1 && ms.bsw_folder.empty()) ms.bsw_folder = std::string(text_trimmed(flow_path));
 
+    // The files are read through once before anything is written: what
+    // would end the run in a later record ends it here.
+    const std::string field = ms.wndtype == 7        ? "wind stress and pressure"
+                              : ms.presfld_on && !ow ? "wind and pressure"
+                                                     : "wind";
+    if (has_file) {
+        wind_grid_size(ms);
+        met_stream_open(ms.wnd_stream, ms.wnd_file, ow);
+        if (ow && ms.presfld_on) met_stream_open(ms.pres_stream, ms.pres_file, true);
+        const auto ni = static_cast<std::size_t>(ms.wgrid_ni), nj = static_cast<std::size_t>(ms.wgrid_nj);
+        ms.wgrid_u.resize(ni, nj, 0.0f);
+        ms.wgrid_v.resize(ni, nj, 0.0f);
+        ms.wgrid_p.resize(ni, nj, 0.0f);
+        const met_file_form form = ow                ? met_file_form::ow_wind
+                                   : ms.wndtype == 3 ? met_file_form::fleet
+                                                     : met_file_form::single;
+        met_file_judge(form, ms.wnd_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day, ms.wnd_dt, ms.wgrid_u,
+                       ms.wgrid_v, ms.wgrid_p);
+        if (ow && ms.presfld_on)
+            met_file_judge(met_file_form::ow_pressure, ms.pres_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day,
+                           0.0f, ms.wgrid_u, ms.wgrid_v, ms.wgrid_p);
+        if (!ms.presfld_on) ms.wgrid_p.clear();
+    }
+
     wind_grid_read(g, flow_path, ms);
     wind_interp_coef(g, ms);
     if (ms.wgrid_outside > 0) {
@@ -425,17 +460,8 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
             met_file_ended(clk, field, s, title);
         };
     };
-    const std::string field = ms.wndtype == 7        ? "wind stress and pressure"
-                              : ms.presfld_on && !ow ? "wind and pressure"
-                                                     : "wind";
-    if (has_file) {
-        met_stream_open(ms.wnd_stream, ms.wnd_file, ow);
-        ms.wnd_stream.on_end = ended(field);
-    }
-    if (ow && ms.presfld_on) {
-        met_stream_open(ms.pres_stream, ms.pres_file, true);
-        ms.pres_stream.on_end = ended("pressure");
-    }
+    if (has_file) ms.wnd_stream.on_end = ended(field);
+    if (ow && ms.presfld_on) ms.pres_stream.on_end = ended("pressure");
     windpresfield_eval(g, clk, ders, ms);
 }
 

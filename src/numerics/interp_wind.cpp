@@ -251,8 +251,9 @@ void wind_cell_search(int ni, int nj, const mat1<float>& X, const mat1<float>& Y
 
 namespace {
 
+// both ends of the valid range included
 inline bool counts(float v, const curv_validity& c) {
-    return std::fabs(v - c.u0) > 0.001f && v > c.lo && v < c.hi;
+    return std::fabs(v - c.u0) > 0.001f && v >= c.lo && v <= c.hi;
 }
 
 // Target k of NV components.

@@ -27,7 +27,7 @@
 // than the tolerance and report points inside a cell as outside the grid.
 //
 // The evaluators leave out corner values that are undefined (within 0.001
-// of u0) or outside (lo, hi), renormalise the remaining weights, and give d0
+// of u0) or outside [lo, hi], renormalise the remaining weights, and give d0
 // where nothing is left.
 #include <vector>
 
@@ -46,7 +46,7 @@ void wind_cell_search(int ni, int nj, const mat1<float>& X, const mat1<float>& Y
                       float theta, const vec1<float>& xc, const vec1<float>& yc, int m, const vec1<int>& list,
                       mat1<int>& ij, mat1<float>& w);
 
-// Validity of a corner value: |v - u0| > 0.001 and lo < v < hi.
+// Validity of a corner value: |v - u0| > 0.001 and lo <= v <= hi (both ends count).
 struct curv_validity {
     float u0 = -9999.0f, lo = -100.0f, hi = 100.0f, d0 = 0.0f;
 };

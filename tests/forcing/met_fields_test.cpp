@@ -126,7 +126,7 @@ TEST_F(MetFields, StormLowsAreKeptAndImpossiblePressuresLeftOut) {
 
 // Records are blended forward in time: a pressure record at or before the
 // one before it ends the run naming the file and both records, whichever
-// record it is.
+// record it is, at set-up before the run reads that far.
 TEST_F(MetFields, OceanweatherRecordsOutOfTimeOrderEndTheRun) {
     qel::met_state ms;
     ms.wndtype = 0;
@@ -134,8 +134,9 @@ TEST_F(MetFields, OceanweatherRecordsOutOfTimeOrderEndTheRun) {
     ms.wnd_file = ow_file("w.wnd", {{0, 2.0f}, {1, 2.0f}, {2, 2.0f}}, true);
     ms.pres_file = ow_file("p.pre", {{0, 1000.0f}, {2, 1000.0f}, {2, 990.0f}}, false);
     const qel::grid_geom g = cells();
-    qel::windpres_field_init(g, clock(0.5f, 1.0f), folder(), nullptr, ms);
-    const std::string text = fatal_text([&] { qel::windpresfield_eval(g, clock(2.5f, 1.0f), nullptr, ms); });
+    // at set-up, though the run at 0.5 h reads only the records to 1 h
+    const std::string text =
+        fatal_text([&] { qel::windpres_field_init(g, clock(0.5f, 1.0f), folder(), nullptr, ms); });
     EXPECT_TRUE(contains(text, "ERROR: Meteorological records whose times do not increase: "));
     EXPECT_TRUE(contains(text, "p.pre"));
     EXPECT_TRUE(contains(text,

@@ -104,8 +104,7 @@ TEST_F(MetReaders, OceanweatherEndAndMissingBlockStatuses) {
     const std::string h = ow_header(2, 3, "200509010000") + "\n";
     const std::vector<row> rows = {
         {"wind end", "h\n", true, -1, "WARNING: End of Oceanweather Wind File Reached"},
-        {"wind bad date", "h\n" + ow_header(2, 3, "2005x9010000") + "\n", true, -1,
-         "WARNING: End of Oceanweather Wind File Reached"},
+        {"wind end after blank lines", "h\n\n   \n", true, -1, "WARNING: End of Oceanweather Wind File Reached"},
         {"wind no u", "h\n" + h + "1 2 3\n", true, -2, "WARNING: Missing data in Oceanweather Wind File"},
         {"pressure end", "h\n", false, -1, "WARNING: End of Oceanweather Pressure File Reached"},
         {"pressure short", "h\n" + h + "1000 1000\n", false, -2,
@@ -165,6 +164,27 @@ TEST_F(MetReaders, OceanweatherValueThatIsNotANumberEndsTheRun) {
         EXPECT_TRUE(has_line(e, r.title)) << e;
         EXPECT_TRUE(contains(e, "  File: " + folder() + "f.txt")) << e;
         EXPECT_FALSE(contains(e, "Missing data")) << e;
+    }
+}
+
+// A line where a record header belongs whose columns 69-80 hold no date is
+// no end of the file: the records after it would be lost. It ends the run
+// naming the line; blank lines before a header are passed over.
+TEST_F(MetReaders, OceanweatherLineThatIsNoHeaderEndsTheRun) {
+    const std::string h = ow_header(2, 3, "200509010000") + "\n" + ow_block({1, 2, 3, 4, 5, 6}) +
+                          ow_block({1, 2, 3, 4, 5, 6}) + "\n";
+    float t = 0.0f;
+    int st = 9;
+    for (const std::string& wrong : {ow_header(2, 3, "2005x9010000"), std::string("end of data")}) {
+        SCOPED_TRACE(wrong);
+        met_stream s = open("w.wnd", "h\n" + h + wrong + "\n", true);
+        qel::ow_wind_read(s, 2, 3, sep1, t, u, v, st);
+        ASSERT_EQ(st, 0);
+        const std::string e = fatal_text([&] { qel::ow_wind_read(s, 2, 3, sep1, t, u, v, st); });
+        EXPECT_TRUE(has_line(e, "ERROR: Invalid format for Oceanweather Wind File")) << e;
+        EXPECT_TRUE(has_line(e, "  Line 6: \"" + wrong + "\" is no record header")) << e;
+        EXPECT_TRUE(has_line(e, "  A record starts with its header, the date YYYYMMDDHHMM in columns 69 to 80"))
+            << e;
     }
 }
 

@@ -126,6 +126,7 @@ TEST_F(WindGrid, SetUpErrorsEndTheRun) {
         qel::met_state ms;
         card_grid(ms);
         ms.wnd_file = single_file("wind.txt", 9, 1, 0, 101000);
+        ms.wnd_dt = 1.0f;  // its two records an hour apart
         r.set(ms);
         const std::string e = fatal_text([&] { qel::windpres_field_init(g, {}, folder(), nullptr, ms); });
         EXPECT_EQ(e.substr(0, r.message.size()), r.message) << e;

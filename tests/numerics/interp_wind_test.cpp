@@ -269,9 +269,12 @@ TEST(interp_scal_curv2tel, UndefinedAndOutOfRangeCornersDropOut) {
     for (const field_case& c : {
              field_case{"all valid", {1, 2, 3, 4}, 3.0f},
              field_case{"one undefined", {1, 2, 3, -9999.0005f}, (0.1f + 0.4f + 0.9f) / 0.6f},
-             field_case{"exactly at the upper bound", {1, 2, 3, 100.0f}, (0.1f + 0.4f + 0.9f) / 0.6f},
-             field_case{"exactly at the lower bound", {-100.0f, 2, 3, 4}, (0.4f + 0.9f + 1.6f) / 0.9f},
-             field_case{"none valid", {-9999, 200, -9999, 100}, 0.0f},
+             // both ends of the range count, a value beyond either does not
+             field_case{"exactly at the upper bound", {1, 2, 3, 100.0f}, 0.1f + 0.4f + 0.9f + 40.0f},
+             field_case{"exactly at the lower bound", {-100.0f, 2, 3, 4}, -10.0f + 0.4f + 0.9f + 1.6f},
+             field_case{"just above the upper bound", {1, 2, 3, 100.01f}, (0.1f + 0.4f + 0.9f) / 0.6f},
+             field_case{"just below the lower bound", {-100.01f, 2, 3, 4}, (0.4f + 0.9f + 1.6f) / 0.9f},
+             field_case{"none valid", {-9999, 200, -9999, 101}, 0.0f},
          }) {
         mat1<float> f(2, 2);
         f(1, 1) = c.f[0], f(2, 1) = c.f[1], f(1, 2) = c.f[2], f(2, 2) = c.f[3];
