@@ -131,8 +131,7 @@ void remove_stale_temps(const std::string& file, std::string_view kind) {
         std::error_code ec;
         if (fs::remove(p, ec))
             diag_message("  Removed " + (target.has_parent_path() ? p.string() : p.filename().string()) +
-                         ": the temporary file of " + file +
-                         " left by a run stopped while writing it");
+                         ": the temporary file of " + file + " left by a run stopped while writing it");
     }
 }
 
