@@ -269,6 +269,15 @@ bool input_guard_is_input(const std::string& file) {
     return input_that_is(file).has_value();
 }
 
+bool input_guard_in_use(const std::string& file) {
+    if (input_that_is(file)) return true;
+    if (same_target(diag_file(), file)) return true;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return std::any_of(s.outputs.begin(), s.outputs.end(),
+                       [&](const output_file& out) { return same_target(out.name, file); });
+}
+
 void input_guard_check_output(const std::string& file, std::string_view what, const line_reader* cards) {
     input_guard_check_output(file, what, cards ? card_naming(*cards) : std::vector<std::string>{});
 }

@@ -47,6 +47,12 @@ void input_guard_add(const std::string& file, std::string_view what);
 // that the run would remove is left alone when it is one).
 bool input_guard_is_input(const std::string& file);
 
+// Whether `file` is one the run reads or writes: a registered input, an
+// output of any kind named so far, or the diagnostic log in force. A file
+// named like an old temporary file of an output is removed only when it is
+// none of them.
+bool input_guard_in_use(const std::string& file);
+
 // Ends the run when `file` is a registered input:
 //   "The <what> would overwrite an input of the run: <file>"
 //   "  It is the <input's what>: <input>"

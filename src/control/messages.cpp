@@ -370,6 +370,17 @@ void diag_release_file() {
     if (!log.held) log_io_failure("Could not write diagnostic file: ", log.held_path);
 }
 
+void diag_drop_file() noexcept {
+    try {
+        auto& log = log_state();
+        std::lock_guard lock(log.mutex);
+        if (log.held.is_open()) log.held.close();
+        log.held.clear();
+    } catch (...) {
+        // (nothing more can be said: the run is ending by its own error)
+    }
+}
+
 bool diag_file_is_open() {
     auto& log = log_state();
     std::lock_guard lock(log.mutex);

@@ -104,18 +104,33 @@ void diag_print_lines(const std::vector<std::string>& lines);
 // diag_hold_file opens it for appending and keeps it open, so messages write
 // into it without opening or closing it; diag_release_file closes it.
 // diag_error closes it in any case. diag_file_is_open tells whether the file
-// now named by diag_file is held open.
+// now named by diag_file is held open. diag_drop_file closes it without a
+// word and never throws: the run is ending by an error already said (a write
+// to the log that failed among them).
 void diag_hold_file();
 void diag_release_file();
+void diag_drop_file() noexcept;
 bool diag_file_is_open();
 
-// Holds the diagnostic file open for a scope and releases it at the scope's
-// end, also when the scope ends by an exception.
-struct diag_file_held {
+// Holds the diagnostic file open for a scope. release() closes it at the
+// scope's normal end and ends the run when the close fails; a scope left by
+// an exception (the log full, a fatal error) has it dropped, so that the
+// destructor never throws while that exception is on its way.
+class diag_file_held {
+public:
     diag_file_held() { diag_hold_file(); }
-    ~diag_file_held() { diag_release_file(); }
+    ~diag_file_held() {
+        if (held_) diag_drop_file();
+    }
+    void release() {
+        held_ = false;
+        diag_release_file();
+    }
     diag_file_held(const diag_file_held&) = delete;
     diag_file_held& operator=(const diag_file_held&) = delete;
+
+private:
+    bool held_ = true;
 };
 
 // Where diag_error waits for the key press. By default it reads one line of

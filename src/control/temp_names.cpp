@@ -8,6 +8,10 @@
 #include <csignal>
 #include <cstring>
 #include <system_error>
+#include <vector>
+
+#include "control/input_guard.hpp"
+#include "control/messages.hpp"
 
 namespace qel {
 
@@ -114,11 +118,20 @@ void remove_stale_temps(const std::string& file, std::string_view kind) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;
+    std::vector<fs::path> stale;
     for (const fs::directory_entry& e : it) {
         const long long pid = temp_owner(e.path().filename().string(), stem, kind);
         if (pid <= 0 || (pid != self && !process_gone(pid))) continue;
-        std::error_code ignored;
-        fs::remove(e.path(), ignored);
+        // A file the run reads or writes only looks like one: an input, an
+        // output or the log named so keeps its name, whatever it is called.
+        if (input_guard_in_use(e.path().string())) continue;
+        stale.push_back(e.path());
+    }
+    for (const fs::path& p : stale) {
+        std::error_code ec;
+        if (fs::remove(p, ec))
+            diag_message("  Removed " + (target.has_parent_path() ? p.string() : p.filename().string()) +
+                         ": the temporary file of " + file + " left by a run stopped while writing it");
     }
 }
 

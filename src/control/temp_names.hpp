@@ -16,7 +16,9 @@ std::filesystem::path temp_name_beside(const std::filesystem::path& file, std::s
 
 // Removes the temporary files of `file` of that kind left by a run stopped
 // while it wrote them ("<file>.<id>.<kind>" whose process is gone), and this
-// process's own. The temporary file of a run still going stays.
+// process's own, each named in a message. The temporary file of a run still
+// going stays, and so does every file the run reads or writes (an input, an
+// output or the log that only carries such a name: input_guard_in_use).
 void remove_stale_temps(const std::string& file, std::string_view kind);
 
 // A temporary file of this process, removed when the run ends before it

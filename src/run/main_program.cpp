@@ -40,8 +40,9 @@ void run_wave_only(model& m) {
     m.ctrl.timesecs_dbl = 0.0;
     diag_message("*** Starting QEL-Wave run ***", " ");
     {
-        const diag_file_held held;
+        diag_file_held held;
         wave_model_run_alone(m, !m.run.debug_mode);
+        held.release();
     }
     // The run ends at the first record header that is not there: the record
     // that failed was counted.

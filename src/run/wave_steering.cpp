@@ -36,8 +36,9 @@ namespace {
 // lines go there only, not to the console, unless the run is in debug mode.
 void run_wave_model(model& m, double steer_time) {
     const wave_console_log_only quiet(!m.run.debug_mode);
-    const diag_file_held held;
+    diag_file_held held;
     wave_model_run(m, steer_time);
+    held.release();
 }
 
 // A number written in a field, without the field's blanks.
@@ -74,8 +75,9 @@ private:
 // The wave model's set-up alone, its log lines going into the held
 // diagnostic file, passing over `records_run` records.
 void run_wave_setup(model& m, int records_run) {
-    const diag_file_held held;
+    diag_file_held held;
     wave_model_prepare(m, records_run);
+    held.release();
 }
 
 // The wave results to the flow grid as the newer level; the roller's

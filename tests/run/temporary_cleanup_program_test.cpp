@@ -1,0 +1,196 @@
+// Before a run writes an output it removes the temporary files of that
+// output left by a run stopped while writing it ("<output>.<id>.writing",
+// ".part", ".compacting" whose process is gone), and names each one it
+// removes. A file the run reads or writes is never taken for one, whatever
+// its name: an input, an output and the log keep their names and contents.
+//
+// A run whose log cannot be written any more (here cut by the file-size
+// limit of the process) ends with exit status 1 and the one error naming
+// the log, the wave-only and the coupled run as the flow run: never an abort.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace qel::runtest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A process id no process can have (above the largest the system gives).
+const std::string gone = "99999999";
+
+// The basin example cut to half an hour, levels and velocities every 15 min.
+const std::vector<std::pair<std::string, std::string>> short_basin{
+    {"DURATION_RUN 6.0 hrs", "DURATION_RUN 0.5 hrs"},
+    {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 0.5 0.25"}};
+
+// A single wind file of three hourly records on a 2 x 2 grid over the basin.
+std::string wind_records() {
+    std::string t;
+    for (int k = 0; k < 12; ++k) t += "5.0 0.0 101325\n";
+    return t;
+}
+
+std::string wind_cards(const std::string& file) {
+    return "WIND_PRESSURE_SINGLE_FILE " + file +
+           "\nWIND_PRESSURE_GRID_PARAM 2 2 500 -100 500 2200\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
+}
+
+class TemporaryCleanup : public program_fixture {
+protected:
+    TemporaryCleanup() : program_fixture("qel_cleanup_") {}
+
+    std::string text(const std::string& name) const {
+        std::ifstream f(dir_ / name, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    // The basin example with `more` cards before END_PARAMETERS.
+    void short_basin_with(const std::string& more) {
+        auto edits = short_basin;
+        edits.emplace_back("END_PARAMETERS", more + "END_PARAMETERS");
+        copy_example("basin", "basin.qecards", edits);
+    }
+
+    // qel under a file-size limit of `kib` KiB; the console goes through
+    // pipes, which the limit does not cut.
+    int run_limited(const std::string& args, int kib) {
+        const std::string cmd = "cd '" + dir_.string() + "' && bash -c '(ulimit -f " + std::to_string(kib) +
+                                "; exec timeout 60 \"" + QEL_EXE + "\" " + args +
+                                ") </dev/null 2>&1 >stdout.txt | cat >stderr.txt; exit ${PIPESTATUS[0]}'";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+};
+
+struct named_like_temp {
+    const char* name;
+    const char* args;
+    std::string file;  // the input or log named like a temporary file
+    std::function<void()> setup;
+    std::string written;  // the output the run writes beside it
+    bool input;           // an input (kept as it was), else the log
+};
+
+}  // namespace
+
+TEST_F(TemporaryCleanup, AFileTheRunReadsOrWritesIsNeverRemovedAsAnOldTemporary) {
+    const std::string level_temp = "basin_wse.h5." + gone + ".writing";
+    const std::string hs_temp = "Hot_Start.h5." + gone + ".writing";
+    const std::string dep_temp = "beach_waves_out.h5." + gone + ".part";
+    const std::vector<named_like_temp> rows{
+        // the levels' file is there from a run before: the new run begins it afresh
+        {"wind file named like the temporary file of the levels", "basin.qecards", level_temp,
+         [&] {
+             short_basin_with("");
+             ASSERT_EQ(run("basin.qecards"), 0);
+             ASSERT_TRUE(fs::exists(dir_ / "basin_wse.h5"));
+             write(level_temp, wind_records());
+             short_basin_with(wind_cards(level_temp));
+         },
+         "basin_wse.h5", true},
+        {"wind file named like the temporary file of the hot start", "basin.qecards", hs_temp,
+         [&] {
+             write(hs_temp, wind_records());
+             short_basin_with(wind_cards(hs_temp) + "HOT_START_TIME 0.25\n");
+         },
+         "Hot_Start.h5", true},
+        {"depths of a wave-only run named like the temporary file of its output", "beach_h5.sim", dep_temp,
+         [&] {
+             copy_example("wave-beach", "beach_h5.sim", {{"DEP   beach.dep", "DEP   " + dep_temp}});
+             fs::rename(dir_ / "beach.dep", dir_ / dep_temp);
+         },
+         "beach_waves_out.h5", true},
+        {"log named like the temporary file of the hot start", "basin.qecards", hs_temp,
+         [&] { short_basin_with("DIAGNOSTIC_FILE " + hs_temp + "\nHOT_START_TIME 0.25\n"); }, "Hot_Start.h5",
+         false},
+    };
+    for (const named_like_temp& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear();
+        r.setup();
+        const std::string before = text(r.file);
+        EXPECT_EQ(run(r.args), 0);
+        if (!fs::exists(dir_ / r.file)) {
+            ADD_FAILURE() << r.file << " was removed";
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(dir_ / r.written));
+        for (const std::string& l : lines("stdout.txt")) EXPECT_FALSE(l.starts_with("  Removed ")) << l;
+        if (r.input) {
+            EXPECT_EQ(text(r.file), before);
+        }
+    }
+    // The log of the last row was not begun again at the hot-start write: it
+    // holds the settings summary once, and the write after it.
+    const std::vector<std::string> log = lines(hs_temp);
+    EXPECT_EQ(count(hs_temp, "  Grid File:                    basin.cart"), 1);
+    EXPECT_EQ(count(hs_temp, "             QEL Coastal Process Modelling"), 1);
+    const long summary = find(log, "  Grid File:                    basin.cart");
+    ASSERT_GE(summary, 0);
+    EXPECT_GT(find(log, "Writing Hotstart File at: 0.25 hrs", summary), summary);
+}
+
+// A temporary file of a run that was stopped goes with the next write of
+// its output, and the run says which file it removed: the levels' file
+// begun afresh and the hot start.
+TEST_F(TemporaryCleanup, AnOldTemporaryFileGoesAndIsNamed) {
+    short_basin_with("HOT_START_TIME 0.25\n");
+    ASSERT_EQ(run("basin.qecards"), 0);
+    const std::vector<std::string> temps{"basin_wse.h5." + gone + ".writing",
+                                         "Hot_Start.h5." + gone + ".writing"};
+    fs::copy_file(dir_ / "basin_wse.h5", dir_ / temps[0]);
+    fs::copy_file(dir_ / "Hot_Start.h5", dir_ / temps[1]);
+    // a file of another process still going stays
+    const std::string live = "basin_wse.h5." + std::to_string(::getpid()) + ".writing";
+    write(live, "another run's");
+    ASSERT_EQ(run("basin.qecards"), 0);
+    for (const std::string& t : temps) {
+        EXPECT_FALSE(fs::exists(dir_ / t)) << t;
+        const std::string said = "  Removed " + t + ": the temporary file of " +
+                                 t.substr(0, t.find('.' + gone)) + " left by a run stopped while writing it";
+        EXPECT_EQ(count("stdout.txt", said), 1) << said;
+        EXPECT_EQ(count("QEL_DIAG.txt", said), 1) << said;
+    }
+    EXPECT_EQ(text(live), "another run's");
+}
+
+// The log cut by the file-size limit at each KiB up to where an output is
+// cut first: the set-up's messages, the wave model's set-up and its records
+// (the log held open), each ends the run with status 1 and the one error.
+TEST_F(TemporaryCleanup, ALogThatCannotBeWrittenEndsEveryRunWithStatusOne) {
+    struct run_kind {
+        const char* example;
+        const char* args;
+        int kib_to;
+    };
+    const std::string error = "ERROR: Could not write diagnostic file: QEL_DIAG.txt";
+    for (const run_kind& k :
+         {run_kind{"wave-beach", "beach.sim", 3}, run_kind{"plane-beach", "plane_beach.qecards", 16}}) {
+        int log_cut = 0;
+        for (int kib = 1; kib <= k.kib_to; ++kib) {
+            SCOPED_TRACE(std::string(k.args) + " under " + std::to_string(kib) + " KiB");
+            clear();
+            copy_example(k.example, k.args, {});
+            EXPECT_EQ(run_limited(k.args, kib), 1);
+            const std::vector<std::string> err = lines("stderr.txt");
+            // the error once, or none where an output was cut before the log
+            EXPECT_LE(err.size(), 1u);
+            if (!err.empty()) {
+                EXPECT_EQ(err[0], error);
+                ++log_cut;
+            }
+        }
+        EXPECT_GE(log_cut, k.kib_to > 3 ? 8 : 3) << k.args;
+    }
+}
+
+}  // namespace qel::runtest
