@@ -181,48 +181,72 @@ TEST_F(StepTally, ContinuedRunCountsItsOwnStepsFromItsHotStart) {
 
 // Without the automatic time step, a step whose last outer iteration leaves
 // its residuals above their targets (out of reach here) but below their
-// limits stops the run at its first step; the stop names the residual, its
-// value as the last residual line shows it, the target of the card, the
-// step and its time (300 s = 0.0833333 h), and the cards that let the run
-// go on, before the fatal lines.
-TEST_F(StepTally, StepAboveItsTargetsStopsTheRunSayingWhy) {
-    const std::string bnd = write_fed_channel();
-    write("chan.qecards",
-          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 1 hrs\nHYDRO_MAX_ITERATIONS 6\n"
-          "VARIABLE_TIMESTEP OFF\nPRESSURE_TARGET_RESIDUAL 1e-12\nVELOCITY_TARGET_RESIDUAL 1e-12\n"
-          "PRESSURE_MIN_RESIDUAL 1e-14\nVELOCITY_MIN_RESIDUAL 1e-14\n" +
-              bnd + "END_PARAMETERS\n");
-    EXPECT_EQ(run("chan.qecards"), 1);
-    const std::vector<std::string> log = lines("QEL_DIAG.txt");
-    ASSERT_GE(log.size(), 6u);
-    EXPECT_EQ(log[log.size() - 2], "ERROR: Model is divergent");
-    EXPECT_EQ(log.back(), "  Please check model setup and restart run");
-    // the residuals of the last iteration, as its line shows them
-    float rp = 0.0f, ru = 0.0f, rv = 0.0f;
-    for (const std::string& l : log) {
-        std::istringstream in(l);
-        int iter = 0;
-        if (in >> iter >> rp >> ru >> rv && iter == 6) break;
+// limits stops the run at its first step, and so does one whose residuals
+// end above their limits (limits out of reach); the stop names the
+// residual, its value as the last residual line shows it, the target or
+// limit of the card, the step and its time (300 s = 0.0833333 h), and the
+// cards that let the run go on, before the fatal lines.
+TEST_F(StepTally, StepTheResidualTestDoesNotAcceptStopsTheRunSayingWhy) {
+    struct stop_case {
+        const char* name;
+        const char* cards;
+        const char* head;
+        const char* bound;  // what the pressure-correction residual is said to break
+        const char* then;   // what the automatic time step does with such a step
+    };
+    const stop_case cases[] = {
+        {"above the targets",
+         "PRESSURE_TARGET_RESIDUAL 1e-12\nVELOCITY_TARGET_RESIDUAL 1e-12\n"
+         "PRESSURE_MIN_RESIDUAL 1e-14\nVELOCITY_MIN_RESIDUAL 1e-14\n",
+         " The step's outer iterations ended with residuals above their targets: ",
+         " is above PRESSURE_TARGET_RESIDUAL 1.000E-12 (below PRESSURE_MAX_RESIDUAL 1.000E-03)",
+         "accepted and the next one halved"},
+        {"above the limits",
+         "PRESSURE_MAX_RESIDUAL 1e-14\nVELOCITY_MAX_RESIDUAL 1e-14\n"
+         "PRESSURE_MIN_RESIDUAL 1e-16\nVELOCITY_MIN_RESIDUAL 1e-16\n",
+         " The step's outer iterations ended with residuals above their limits: ",
+         " is above PRESSURE_MAX_RESIDUAL 1.000E-14 (its target PRESSURE_TARGET_RESIDUAL 1.000E-04)",
+         "computed again at half its length"},
+    };
+    for (const stop_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        const std::string bnd = write_fed_channel();
+        write("chan.qecards",
+              "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 1 hrs\nHYDRO_MAX_ITERATIONS 6\n"
+              "VARIABLE_TIMESTEP OFF\n" +
+                  std::string(c.cards) + bnd + "END_PARAMETERS\n");
+        EXPECT_EQ(run("chan.qecards"), 1);
+        const std::vector<std::string> log = lines("QEL_DIAG.txt");
+        ASSERT_GE(log.size(), 6u);
+        EXPECT_EQ(log[log.size() - 2], "ERROR: Model is divergent");
+        EXPECT_EQ(log.back(), "  Please check model setup and restart run");
+        // the residuals of the last iteration, as its line shows them
+        float rp = 0.0f, ru = 0.0f, rv = 0.0f;
+        for (const std::string& l : log) {
+            std::istringstream in(l);
+            int iter = 0;
+            if (in >> iter >> rp >> ru >> rv && iter == 6) break;
+        }
+        ASSERT_GT(rp, 1e-12f);
+        const long at = find(log, "  Step 1 of 300 s, ending at 0.0833333 h, at outer iteration 6 of 6 "
+                                  "(HYDRO_MAX_ITERATIONS)");
+        ASSERT_GE(at, 1) << "no step line";
+        const std::string& said = log[static_cast<std::size_t>(at - 1)];
+        ASSERT_EQ(said.rfind(c.head, 0), 0u) << said;
+        const double named = number_after(said, "the pressure-correction residual ");
+        EXPECT_NEAR(named, rp, 1e-3 * rp) << said;
+        EXPECT_NE(said.find(c.bound), std::string::npos) << said;
+        EXPECT_EQ(log[static_cast<std::size_t>(at + 1)],
+                  "  Without VARIABLE_TIMESTEP such a step stops the run: turn VARIABLE_TIMESTEP on (such a step "
+                  "is then " +
+                      std::string(c.then) + ") or take a shorter step (HYDRO_TIMESTEP)");
+        // the cause comes before the fatal lines, and only once
+        EXPECT_LT(at + 1, static_cast<long>(log.size()) - 2);
+        EXPECT_EQ(
+            std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(c.head, 0) == 0; }),
+            1);
     }
-    ASSERT_GT(rp, 1e-12f);
-    const std::string head = " The step's outer iterations ended with residuals above their targets: ";
-    const long at = find(log, "  Step 1 of 300 s, ending at 0.0833333 h, at outer iteration 6 of 6 "
-                              "(HYDRO_MAX_ITERATIONS)");
-    ASSERT_GE(at, 1) << "no step line";
-    const std::string& said = log[static_cast<std::size_t>(at - 1)];
-    ASSERT_EQ(said.rfind(head, 0), 0u) << said;
-    const double named = number_after(said, "the pressure-correction residual ");
-    EXPECT_NEAR(named, rp, 1e-3 * rp) << said;
-    EXPECT_NE(said.find(" is above PRESSURE_TARGET_RESIDUAL 1.000E-12 (below PRESSURE_MAX_RESIDUAL 1.000E-03)"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(log[static_cast<std::size_t>(at + 1)],
-              "  Without VARIABLE_TIMESTEP such a step stops the run: turn VARIABLE_TIMESTEP on (such a step is "
-              "then accepted and the next one halved) or take a shorter step (HYDRO_TIMESTEP)");
-    // the cause comes before the fatal lines, and only once
-    EXPECT_LT(at + 1, static_cast<long>(log.size()) - 2);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; }),
-              1);
 }
 
 }  // namespace
