@@ -106,13 +106,12 @@ std::string conv_cause_text(const flow_ctrl& fc, const conv_state& cs) {
     case conv_cause::above_target:
         return against(tol.p_target, tol.v_target, "PRESSURE_TARGET_RESIDUAL", "VELOCITY_TARGET_RESIDUAL", "above",
                        "PRESSURE_MAX_RESIDUAL", tol.p_max, "VELOCITY_MAX_RESIDUAL", tol.v_max, "below");
-    case conv_cause::above_limit: {
-        // rule 7.1 weighs the pressure residual alone; rule 9.1 either
-        std::string text = against(tol.p_max, tol.v_max, "PRESSURE_MAX_RESIDUAL", "VELOCITY_MAX_RESIDUAL", "above",
-                                   "PRESSURE_TARGET_RESIDUAL", tol.p_target, "VELOCITY_TARGET_RESIDUAL",
-                                   tol.v_target, "its target");
-        return text;
-    }
+    case conv_cause::above_limit:
+        // the test of the normalised residuals weighs the pressure residual
+        // against its limit, that of the absolute residuals either
+        return against(tol.p_max, tol.v_max, "PRESSURE_MAX_RESIDUAL", "VELOCITY_MAX_RESIDUAL", "above",
+                       "PRESSURE_TARGET_RESIDUAL", tol.p_target, "VELOCITY_TARGET_RESIDUAL", tol.v_target,
+                       "its target");
     case conv_cause::diverged: {
         const float rmax = rp > ruv ? rp : ruv;
         if (std::isnan(rp) || std::isnan(ruv) || rmax > 5.0f)
