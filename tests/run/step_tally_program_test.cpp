@@ -63,7 +63,8 @@ protected:
         std::ostringstream c;
         c << "GRID_FILE lag.cart\nHYDRO_TIMESTEP " << step << " sec\nDURATION_RUN " << hours << " hrs\n"
           << cards
-          << "BOUNDARY_BEGIN\nCELLSTRING lag.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+          << "BOUNDARY_BEGIN\nCELLSTRING lag.bid 1\nFLUX_BEGIN\nFLUX_UNITS "
+             "CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
              "FLUX_CONSTANT 20\nFLUX_END\nBOUNDARY_END\nEND_PARAMETERS\n";
         write(name, c.str());
     }
@@ -72,7 +73,8 @@ protected:
     // (count, mean, shortest, the flow time `flow_secs` they cover) and the
     // attempts thrown away (as many as the repeats the console announced,
     // the causes adding up to them). Returns the number repeated.
-    long check_tally(const std::string& log_name, double flow_secs, double base, const std::string& span = "") {
+    long check_tally(const std::string& log_name, double flow_secs, double base,
+                     const std::string& span = "") {
         const std::vector<std::string> log = lines(log_name);
         const steps_seen seen = steps_of(log);
         const long accepted = static_cast<long>(seen.accepted.size());
@@ -148,8 +150,9 @@ TEST_F(StepTally, InletAtHourStepsCountsTheAttemptsOfEveryCause) {
     copy_example("inlet", "inlet.qecards", {{"HYDRO_TIMESTEP 180 sec", "HYDRO_TIMESTEP 3600 sec"}});
     int code = 0;
     const std::string made = testfiles::run_command(
-        "python3 '" + (fs::path(QEL_FIXTURES) / "../../scripts/make_inlet_2dm.py").lexically_normal().string() +
-            "' '" + (dir_ / "inlet.2dm").string() + "' 2>&1",
+        "python3 '" +
+            (fs::path(QEL_FIXTURES) / "../../scripts/make_inlet_2dm.py").lexically_normal().string() + "' '" +
+            (dir_ / "inlet.2dm").string() + "' 2>&1",
         code);
     ASSERT_EQ(code, 0) << made;
     ASSERT_EQ(run("inlet.qecards", 300), 0) << fs::path(dir_ / "stdout.txt");
@@ -229,23 +232,25 @@ TEST_F(StepTally, StepTheResidualTestDoesNotAcceptStopsTheRunSayingWhy) {
             if (in >> iter >> rp >> ru >> rv && iter == 6) break;
         }
         ASSERT_GT(rp, 1e-12f);
-        const long at = find(log, "  Step 1 of 300 s, ending at 0.0833333 h, at outer iteration 6 of 6 "
-                                  "(HYDRO_MAX_ITERATIONS)");
+        const long at = find(log,
+                             "  Step 1 of 300 s, ending at 0.0833333 h, at outer iteration 6 of 6 "
+                             "(HYDRO_MAX_ITERATIONS)");
         ASSERT_GE(at, 1) << "no step line";
         const std::string& said = log[static_cast<std::size_t>(at - 1)];
         ASSERT_EQ(said.rfind(c.head, 0), 0u) << said;
         const double named = number_after(said, "the pressure-correction residual ");
         EXPECT_NEAR(named, rp, 1e-3 * rp) << said;
         EXPECT_NE(said.find(c.bound), std::string::npos) << said;
-        EXPECT_EQ(log[static_cast<std::size_t>(at + 1)],
-                  "  Without VARIABLE_TIMESTEP such a step stops the run: turn VARIABLE_TIMESTEP on (such a step "
-                  "is then " +
-                      std::string(c.then) + ") or take a shorter step (HYDRO_TIMESTEP)");
+        EXPECT_EQ(
+            log[static_cast<std::size_t>(at + 1)],
+            "  Without VARIABLE_TIMESTEP such a step stops the run: turn VARIABLE_TIMESTEP on (such a step "
+            "is then " +
+                std::string(c.then) + ") or take a shorter step (HYDRO_TIMESTEP)");
         // the cause comes before the fatal lines, and only once
         EXPECT_LT(at + 1, static_cast<long>(log.size()) - 2);
-        EXPECT_EQ(
-            std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(c.head, 0) == 0; }),
-            1);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& l) { return l.rfind(c.head, 0) == 0; }),
+                  1);
     }
 }
 
