@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -54,7 +56,79 @@ bool stalled(const conv_state& cs, const res_tolerances& tol, const conv_inputs&
     return flat(cs.recent_p, tol.p_min, in.p_scale) && flat(cs.recent_uv, tol.v_min, in.uv_scale);
 }
 
+// A value as d.dddE+ee, without the blanks of its field.
+std::string es_text(float v) {
+    const std::string f = format_es(v, 10, 3);
+    const std::size_t at = f.find_first_not_of(' ');
+    return at == std::string::npos ? f : f.substr(at);
+}
+
+// "the v-momentum residual 1.390E-03": the name and value of residual e.
+std::string residual_named(const flow_ctrl& fc, int e) {
+    static const char* const names[] = {"pressure-correction", "u-momentum", "v-momentum"};
+    return std::string("the ") + names[e - 1] + " residual " + es_text(fc.resnorm(e));
+}
+
+// The velocity residual of the larger of u and v (a NaN first).
+int velocity_residual(const flow_ctrl& fc) {
+    const float ru = fc.resnorm(var_u), rv = fc.resnorm(var_v);
+    return std::isnan(ru) || !(rv > ru) ? var_u : var_v;
+}
+
+std::string card_value(const char* card, float v) {
+    return std::string(card) + " " + es_text(v);
+}
+
 }  // namespace
+
+std::string conv_cause_text(const flow_ctrl& fc, const conv_state& cs) {
+    const res_tolerances& tol = fc.res_tol;
+    const float rp = fc.resnorm(var_pp);
+    const int ev = velocity_residual(fc);
+    const float ruv = fc.resnorm(ev);
+    // The residuals of the last iteration against a pair of bounds: those
+    // above `bound`, each with its card, the other bound after it.
+    const auto against = [&](float p_bound, float v_bound, const char* p_card, const char* v_card,
+                             const char* relation, const char* p_other, float p_other_v, const char* v_other,
+                             float v_other_v, const char* other_relation) {
+        std::vector<std::string> parts;
+        if (rp > p_bound)
+            parts.push_back(residual_named(fc, var_pp) + " is " + relation + " " + card_value(p_card, p_bound) +
+                            " (" + other_relation + " " + card_value(p_other, p_other_v) + ")");
+        if (ruv > v_bound)
+            parts.push_back(residual_named(fc, ev) + " is " + relation + " " + card_value(v_card, v_bound) +
+                            " (" + other_relation + " " + card_value(v_other, v_other_v) + ")");
+        std::string text;
+        for (std::size_t k = 0; k < parts.size(); ++k) text += (k == 0 ? "" : ", and ") + parts[k];
+        return text;
+    };
+    switch (cs.cause) {
+    case conv_cause::above_target:
+        return against(tol.p_target, tol.v_target, "PRESSURE_TARGET_RESIDUAL", "VELOCITY_TARGET_RESIDUAL", "above",
+                       "PRESSURE_MAX_RESIDUAL", tol.p_max, "VELOCITY_MAX_RESIDUAL", tol.v_max, "below");
+    case conv_cause::above_limit:
+        // the test of the normalised residuals weighs the pressure residual
+        // against its limit, that of the absolute residuals either
+        return against(tol.p_max, tol.v_max, "PRESSURE_MAX_RESIDUAL", "VELOCITY_MAX_RESIDUAL", "above",
+                       "PRESSURE_TARGET_RESIDUAL", tol.p_target, "VELOCITY_TARGET_RESIDUAL", tol.v_target,
+                       "its target");
+    case conv_cause::diverged: {
+        const float rmax = rp > ruv ? rp : ruv;
+        if (std::isnan(rp) || std::isnan(ruv) || rmax > 5.0f)
+            return (std::isnan(rp) || !(ruv > rp) ? residual_named(fc, var_pp) : residual_named(fc, ev)) +
+                   " is beyond 5 (or not a number)";
+        return "the residuals grew: " + residual_named(fc, var_pp) + " is " + es_text(cs.res_ratio_p) +
+               " times, the velocity residual " + es_text(cs.res_ratio_uv) +
+               " times its second iteration's";
+    }
+    case conv_cause::debug_guard:
+        return "a residual above 0.1, or a velocity or water level of the step beyond VELOCITY_MAX or WSE_MAX "
+               "(DEBUG_MODE)";
+    case conv_cause::none:
+        break;
+    }
+    return {};
+}
 
 std::string conv_debug_line(int code, int iter, std::initializer_list<float> values) {
     std::string line = format_i(code, 3) + " " + format_i(iter, 5);
@@ -90,14 +164,20 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
 
     stall_record(cs, iter, tol.stall_iters, rp, ruv);
 
+    cs.cause = conv_cause::none;
+    const auto ends = [&](conv_cause why, int status) {
+        cs.cause = why;
+        return status;
+    };
+
     // 2. Divergence: a residual beyond 5 (or not a number) fails at once.
-    if (!(rmax <= 5.0f)) return conv_failed;
+    if (!(rmax <= 5.0f)) return ends(conv_cause::diverged, conv_failed);
     // 3. The first iterations always go on.
     if (iter <= 5) return conv_continue;
     // 4. Debug guard on the residuals and the step extremes.
     if (in.debug_mode && (rmax > 0.1f || std::fabs(st.stat_u) > fc.vel_limit ||
                           std::fabs(st.stat_v) > fc.vel_limit || std::fabs(st.stat_p) > fc.p_limit))
-        return conv_failed;
+        return ends(conv_cause::debug_guard, conv_failed);
 
     // 5. Normalised residuals.
     cs.res_ratio_p = rp / fc.resnorm0(var_pp);
@@ -107,17 +187,17 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
     // 6. Divergence by normalised residuals.
     if ((xp >= 10.0f * p_ratio_tol || xuv >= 10.0f * v_ratio_tol) && rp > tol.p_target) {
         debug(2, {xp, xuv, rp});
-        return conv_failed;
+        return ends(conv_cause::diverged, conv_failed);
     }
     // 7. Last iteration: normalised residuals too large.
     if (last) {
         if ((xp >= p_ratio_tol || xuv >= v_ratio_tol) && rp > tol.p_max) {
             debug(4, {xp, xuv, rp});
-            return conv_failed;
+            return ends(conv_cause::above_limit, conv_failed);
         }
         if ((xp >= p_ratio_tol / 5.0f || xuv >= v_ratio_tol / 5.0f) && rp > tol.p_target) {
             debug(12, {xp, xuv, rp});
-            return in.auto_dt ? conv_accepted : conv_failed;
+            return ends(conv_cause::above_target, in.auto_dt ? conv_accepted : conv_failed);
         }
     }
     // 8. Convergence by absolute residuals.
@@ -129,11 +209,11 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
     if (last) {
         if (rp > tol.p_max || ruv > tol.v_max) {
             debug(8, {rp, ruv});
-            return conv_failed;
+            return ends(conv_cause::above_limit, conv_failed);
         }
         if (rp > tol.p_target || ruv > tol.v_target) {
             debug(13, {xp, xuv, rp, ruv});
-            return in.auto_dt ? conv_accepted : conv_failed;
+            return ends(conv_cause::above_target, in.auto_dt ? conv_accepted : conv_failed);
         }
     }
     // Residuals at the targets that no longer fall: converged.

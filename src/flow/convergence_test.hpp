@@ -17,9 +17,17 @@ enum conv_status : int {
     conv_accepted = 3,   // last iteration above the targets but acceptable (automatic time step only)
 };
 
+// Why the test ended a step without converging: its residuals diverged
+// (beyond 5, or ten times their references), were still above their limits
+// (PRESSURE_MAX_RESIDUAL, VELOCITY_MAX_RESIDUAL) at the last iteration, were
+// below the limits but above their targets at the last iteration, or broke
+// the debug guard on the residuals and step extremes.
+enum class conv_cause : int { none, diverged, above_limit, above_target, debug_guard };
+
 // What the test keeps between the iterations of one step. Reset at
 // iterations 1 and 2 of every step, so nothing carries over between steps.
 struct conv_state {
+    conv_cause cause = conv_cause::none;         // set with a failed or accepted status
     float resnorm_prev[3] = {0.0f, 0.0f, 0.0f};  // residuals stored by the stagnation test (p, u, v)
     float res_ratio_p = 0.0f;                    // normalised pressure-correction residual
     float res_ratio_uv = 0.0f;                   // normalised velocity residual
@@ -58,6 +66,13 @@ struct conv_inputs {
 // their line through diag_message, and the step extremes st (refreshed by
 // the caller) are checked against fc.vel_limit and fc.p_limit.
 int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const conv_inputs& in);
+
+// What ended a step that the test failed or accepted (cs.cause, with the
+// residuals fc.resnorm of its last iteration): which residual, its value and
+// the target or limit it broke, with the card that sets it, e.g. "the
+// v-momentum residual 1.390E-03 is above VELOCITY_TARGET_RESIDUAL 1.000E-03
+// (below VELOCITY_MAX_RESIDUAL 1.000E-02)". Empty when the test ended no step.
+std::string conv_cause_text(const flow_ctrl& fc, const conv_state& cs);
 
 // The debug line of a rule: code in 3 columns, a blank, the iteration in 5
 // columns, then for each value three blanks and the value as d.dddddE+ee in

@@ -7,6 +7,7 @@
 // eddy viscosity of the last completed step and the scratch of the
 // pressure-correction assembly, both sized once from the grid.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "control/array1.hpp"
@@ -123,19 +124,46 @@ struct iter_start {
     long repeated = 0;                // outer iterations repeated without being computed, whole run
 };
 
+// The steps a run took, counted from its start (a run continued from a hot
+// start counts its own steps, from the hot start on): the accepted steps and
+// their lengths, and the attempts computed and thrown away, each counted by
+// what failed it, to be computed again at half the step.
+struct step_tally {
+    long accepted = 0;           // completed steps
+    double accepted_secs = 0.0;  // their lengths summed (s): the flow time they advanced
+    double shortest = 0.0;       // the shortest accepted length (s); 0 before the first
+    // Accepted before their outer iterations converged: with a residual
+    // above its target, and with every residual within its target (the
+    // iterations ran out while they still fell).
+    long above_targets = 0;
+    long within_targets = 0;
+    // Attempts repeated: a linear solve failed (a NaN, or the solver
+    // diverged); the residual test found the residuals diverging, above
+    // their limits at the last iteration, or beyond the debug guard; the
+    // close would have moved the levels beyond PRESSURE_MAX_RESIDUAL.
+    long repeat_solve = 0;
+    long repeat_diverged = 0;
+    long repeat_above_limit = 0;
+    long repeat_debug = 0;
+    long repeat_water = 0;
+    std::string last_failure;  // what failed the last attempt thrown away
+    long repeated() const {
+        return repeat_solve + repeat_diverged + repeat_above_limit + repeat_debug + repeat_water;
+    }
+    // A step of `secs` accepted.
+    void accept(double secs) {
+        ++accepted;
+        accepted_secs += secs;
+        if (accepted == 1 || secs < shortest) shortest = secs;
+    }
+};
+
 struct imp_state {
     mat1<float> visk_face;  // face eddy viscosity of the last completed step (nmaxfaces, ncells_total)
     mat1<float> pp_temp;    // deferred skewness terms of the pressure correction (nmaxfaces, ncells_total)
     iter_start start;       // starting state of a watched outer iteration
     core_share cores;       // the step's team beside other programs (off unless the program turns it on)
-    // Steps accepted before their outer iterations converged, whole run: with
-    // a residual above its target, and with every residual within its target
-    // (the iterations ran out while they still fell).
-    long steps_above_targets = 0;
-    long steps_within_targets = 0;
-    // Attempts repeated at a shorter step because their close would have
-    // moved the levels beyond PRESSURE_MAX_RESIDUAL.
-    long steps_water_repeated = 0;
+    step_tally tally;       // the steps the run took and the attempts it repeated
 };
 
 // Products nu h grad(u, v) of the cross-diffusion terms, per cell.

@@ -7,6 +7,7 @@
 
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
+#include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
@@ -134,30 +135,48 @@ double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, s
     return moved_norm(g, t0, share, moved);
 }
 
-void flow_unconverged_summary(long above, long within, long repeated, long steps) {
-    // Said once each, as notes of the run's end, not warnings: such steps
-    // keep their water (most runs of an implicit model at large steps have
-    // some).
-    const std::string of = " of " + std::to_string(steps);
-    if (above > 0)
+void flow_steps_summary(const step_tally& t, double base_step, double flow_secs, const std::string& span) {
+    // Said once each, as notes of the run's end, not warnings.
+    if (t.accepted > 0)
+        diag_message(" " + std::to_string(t.accepted) + " flow steps were accepted over " + number_text(flow_secs) +
+                     " s" + span + ": " + number_text(t.accepted_secs / static_cast<double>(t.accepted)) +
+                     " s on average, the shortest " + number_text(t.shortest) + " s, against HYDRO_TIMESTEP " +
+                     number_text(base_step) + " s");
+    const long repeated = t.repeated();
+    if (repeated > 0) {
+        std::vector<std::string> lines{" " + std::to_string(repeated) + " of " +
+                                       std::to_string(t.accepted + repeated) +
+                                       " attempts at a flow step were thrown away and repeated at a shorter step:"};
+        const auto cause = [&](long n, const std::string& why) {
+            if (n > 0) lines.push_back("  " + std::to_string(n) + " " + why);
+        };
+        cause(t.repeat_diverged, "whose residuals diverged");
+        cause(t.repeat_above_limit,
+              "whose residuals were above their limits at the last outer iteration (PRESSURE_MAX_RESIDUAL, "
+              "VELOCITY_MAX_RESIDUAL)");
+        cause(t.repeat_water,
+              "whose levels did not hold the water their faces carried (the levels that keep it lay further "
+              "than PRESSURE_MAX_RESIDUAL from those of the iterations)");
+        cause(t.repeat_solve, "whose linear solve failed (not a number, or the solver diverged)");
+        cause(t.repeat_debug, "beyond the limits of the debug mode");
+        lines.emplace_back("  Each was computed again from the start of its step at half its length (README "
+                           "\"When a step has converged\" gives what the inlet example took at each base step)");
+        diag_print_lines(lines);
+    }
+    const std::string of = " of " + std::to_string(t.accepted);
+    if (t.above_targets > 0)
         diag_message(
-            " " + std::to_string(above) + of + " flow steps were accepted with residuals above their targets",
+            " " + std::to_string(t.above_targets) + of +
+                " flow steps were accepted with residuals above their targets",
             "  Their last outer iteration left a residual above its target (below its limit); like every "
-            "step, they keep their water",
+            "step, they keep their water, and each halved the step after it",
             "  Smaller time steps (or more iterations) let the steps converge");
-    if (within > 0)
+    if (t.within_targets > 0)
         diag_message(
-            " " + std::to_string(within) + of +
+            " " + std::to_string(t.within_targets) + of +
                 " flow steps used every outer iteration with their residuals within their targets",
             "  No fault: their residuals met the targets and were still falling when "
             "HYDRO_MAX_ITERATIONS ran out");
-    if (repeated > 0)
-        diag_message(" " + std::to_string(repeated) +
-                         " flow steps were repeated at a shorter step: their levels did not hold the water "
-                         "their faces carried",
-                     "  The levels that keep the water lay further from those of their iterations than "
-                     "PRESSURE_MAX_RESIDUAL allows (the norm of the moves, as the residuals are taken)",
-                     "  Shorter time steps need no repeats");
 }
 
 }  // namespace qel

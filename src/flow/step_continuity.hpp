@@ -39,8 +39,10 @@
 // rain the cell took less the water evaporation took from it, as a depth
 // over its area (fs.rain_got - fs.evap_got; 0 in a step without them).
 #include <span>
+#include <string>
 
 #include "boundary/bnd_state.hpp"
+#include "flow/imp_state.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/cell_links.hpp"
 #include "hydro/flow_state.hpp"
@@ -68,14 +70,15 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
 double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
                         const cell_links* links, flow_state& fs);
 
-// At the end of a run with steps accepted before they converged, a note of
-// each kind with its number of the `steps` completed steps: those accepted
-// with a residual above its target (`above`; smaller steps or more
-// iterations make them converge), and those that used every iteration with
-// their residuals at or below the targets (`within`; still falling when the
-// iterations ran out, no fault); and of the attempts repeated at a shorter
-// step because their levels did not hold the water their faces carried
-// (`repeated`).
-void flow_unconverged_summary(long above, long within, long repeated, long steps);
+// The notes of a run's end on its steps (t, counted from the run's start or
+// hot start): the steps accepted over the flow time `flow_secs` (the
+// `span` after it, " from its hot start at 12 h" or empty), their mean and
+// shortest length against the base step; the attempts repeated at a
+// shorter step, by what failed them (they add up to the attempts thrown
+// away); the steps accepted before they converged, with a residual above
+// its target (`above_targets`; smaller steps or more iterations make them
+// converge) or with their residuals at or below the targets
+// (`within_targets`; still falling when the iterations ran out, no fault).
+void flow_steps_summary(const step_tally& t, double base_step, double flow_secs, const std::string& span);
 
 }  // namespace qel

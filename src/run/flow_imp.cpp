@@ -103,12 +103,61 @@ void step_forcing(model& m) {
     }
 }
 
+// The step a stop happens at: "  Step 183 of 300 s, ending at 15.25 h,
+// at outer iteration 20 of 20 (HYDRO_MAX_ITERATIONS)".
+std::string step_named(const flow_ctrl& fc, bool at_iteration) {
+    std::string line = "  Step " + std::to_string(fc.nstep) + " of " + number_text(fc.dtime_dbl) +
+                       " s, ending at " + number_text(fc.timesecs_dbl / 3600.0, 6) + " h";
+    if (at_iteration)
+        line += ", at outer iteration " + std::to_string(fc.iter) + " of " + std::to_string(fc.maxit) +
+                " (HYDRO_MAX_ITERATIONS)";
+    return line;
+}
+
+// Without the automatic time step a step the residual test did not accept
+// stops the run: what ended it, at which step, and what lets the run go on.
+void say_unaccepted_step(const flow_ctrl& fc, const conv_state& cs) {
+    const std::string why = conv_cause_text(fc, cs);
+    std::string head;
+    switch (cs.cause) {
+    case conv_cause::above_target:
+        head = " The step's outer iterations ended with residuals above their targets: ";
+        break;
+    case conv_cause::above_limit:
+        head = " The step's outer iterations ended with residuals above their limits: ";
+        break;
+    case conv_cause::diverged:
+        head = " The step's outer iterations diverged: ";
+        break;
+    case conv_cause::debug_guard:
+        head = " The step broke the limits of the debug mode: ";
+        break;
+    case conv_cause::none:
+        return;
+    }
+    const std::string advice =
+        cs.cause == conv_cause::above_target
+            ? "  Without VARIABLE_TIMESTEP such a step stops the run: turn VARIABLE_TIMESTEP on (such a step is "
+              "then accepted and the next one halved) or take a shorter step (HYDRO_TIMESTEP)"
+            : "  Without VARIABLE_TIMESTEP such a step stops the run: turn VARIABLE_TIMESTEP on (such a step is "
+              "then computed again at half its length) or take a shorter step (HYDRO_TIMESTEP)";
+    diag_message(head + why, step_named(fc, true), advice);
+}
+
 // A failed linear solve (a NaN in the solution, or a solver that diverged):
 // repeat the step (false) or, without the automatic time step, stop.
 bool solve_failed(model& m, const debug_fields_writer& dump) {
     flow_ctrl& fc = m.ctrl;
-    if (fc.autodt) return false;
+    if (fc.autodt) {
+        ++m.imp.tally.repeat_solve;
+        m.imp.tally.last_failure = "a linear solve failed: its solution is not a number, or its solver diverged";
+        return false;
+    }
     if (!(fc.iprint > 0 && fc.iter % fc.iprint == 0)) diag_message(flow_residual_line(fc.iter, fc));
+    diag_message(" A linear solve of the step failed: its solution is not a number, or its solver diverged",
+                 step_named(fc, true),
+                 "  Without VARIABLE_TIMESTEP such a step stops the run: turn VARIABLE_TIMESTEP on (such a step "
+                 "is then computed again at half its length) or take a shorter step (HYDRO_TIMESTEP)");
     flow_step_stat(m.grid, fc, m.flow, m.stats, 1);
     dump();
     flow_divergent_stop();
@@ -153,12 +202,16 @@ bool step_water(model& m) {
             diag_message(" The step's faces carried water its levels do not hold: the levels would move by " +
                              format_es(static_cast<float>(moved), 10, 3) + ", above PRESSURE_MAX_RESIDUAL " +
                              format_es(limit, 10, 3),
+                         step_named(m.ctrl, false),
                          "  Take a shorter step (HYDRO_TIMESTEP) or turn VARIABLE_TIMESTEP on");
             flow_step_stat(g, m.ctrl, fs, m.stats, 1);
             dump_debug_fields(m);
             flow_divergent_stop();
         }
-        ++m.imp.steps_water_repeated;
+        ++m.imp.tally.repeat_water;
+        m.imp.tally.last_failure = "its levels would move by " + format_es(static_cast<float>(moved), 10, 3) +
+                                   " to hold the water its faces carried, above PRESSURE_MAX_RESIDUAL " +
+                                   format_es(limit, 10, 3);
         return false;
     }
     drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share);
@@ -175,10 +228,11 @@ void step_close(model& m, bool converged) {
         const flow_ctrl& fc = m.ctrl;
         const float ruv = std::max(fc.resnorm(var_u), fc.resnorm(var_v));
         if (!(fc.resnorm(var_pp) <= fc.res_tol.p_target && ruv <= fc.res_tol.v_target))
-            ++m.imp.steps_above_targets;
+            ++m.imp.tally.above_targets;
         else
-            ++m.imp.steps_within_targets;
+            ++m.imp.tally.within_targets;
     }
+    m.imp.tally.accept(m.ctrl.dtime_dbl);
     struct_floor_kept(m.structs);
     velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs, m.ctrl.time_levels == 2);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
@@ -314,7 +368,15 @@ bool flow_attempt(model& m) {
             log_line(line);
             flow_step_stat(g, fc, fs, m.stats, 1);
             dump();
-            if (fc.autodt) return false;
+            if (fc.autodt) {
+                step_tally& tally = m.imp.tally;
+                ++(m.conv.cause == conv_cause::above_limit   ? tally.repeat_above_limit
+                   : m.conv.cause == conv_cause::debug_guard ? tally.repeat_debug
+                                                             : tally.repeat_diverged);
+                tally.last_failure = conv_cause_text(fc, m.conv);
+                return false;
+            }
+            say_unaccepted_step(fc, m.conv);
             flow_divergent_stop();
         }
         if (fc.iter == maxit) {

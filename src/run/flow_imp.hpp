@@ -16,7 +16,10 @@ namespace qel {
 // asks the time-step control for a smaller step). A failed step is repeated
 // from its start with a halved step (flow_recalculate) when the automatic
 // time step is on; otherwise, or at the halving limit, the run ends with
-// "Model is divergent" (diag_error).
+// "Model is divergent" (diag_error), after a message that names what failed
+// the step (the residual, its value and the target or limit of its card, a
+// failed solve, or the water of the close), the step and its time. Every
+// step accepted and every attempt repeated is counted in m.imp.tally.
 // The step runs on at most one thread per flow_cells_per_thread active cells
 // (flow_step_threads, hydro_init.hpp), never on more than the run's thread
 // count.

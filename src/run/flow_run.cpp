@@ -48,16 +48,16 @@ void flow_run(model& m) {
         flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     }
 
-    // Said once, when the flow has reached its end (not between the wave runs
-    // of a coupled run, where the flow is only half-way).
-    flow_unconverged_summary(m.imp.steps_above_targets, m.imp.steps_within_targets, m.imp.steps_water_repeated,
-                             m.imp_time.steps);
     // A continued run's water and salt balances begin at its hot start (the
-    // sediment balance goes on from the run it continues, as its table says).
+    // sediment balance goes on from the run it continues, as its table says),
+    // and so do the counts of its steps.
     const std::string span =
         m.hotstart.cold_start
             ? std::string()
             : " from its hot start at " + number_text(static_cast<double>(m.hotstart.restart_hrs)) + " h";
+    // Said once, when the flow has reached its end (not between the wave runs
+    // of a coupled run, where the flow is only half-way).
+    flow_steps_summary(m.imp.tally, m.ctrl.dtime_base, m.ctrl.timesecs_dbl - m.run.sim_start, span);
     flow_water_balance_summary(m.flow, span);
     if (m.sal.calc_sal) sal_balance_summary(m.salst, span);
     if (m.sed.sed_on) sed_run_summary(m.grid, m.sed, m.sedst);

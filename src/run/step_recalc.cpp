@@ -95,6 +95,13 @@ void flow_divergent_stop() {
 
 void flow_recalculate(model& m, const recalc_dump& dump) {
     if (!recalc_step_time(m.ctrl)) {
+        const flow_ctrl& fc = m.ctrl;
+        const double failed = 2.0 * fc.dtime_dbl;
+        diag_message(" Step " + std::to_string(fc.nstep) + " failed at every length down to " +
+                         number_text(failed) + " s, HYDRO_TIMESTEP " + number_text(fc.dtime_base) +
+                         " s halved " + std::to_string(fc.ndt_halvings - 1) + " times, from " +
+                         number_text((fc.timesecs_dbl - fc.dtime_dbl) / 3600.0, 6) + " h",
+                     "  Its last attempt: " + m.imp.tally.last_failure);
         if (dump) dump();
         name_culverts(m);
         flow_divergent_stop();

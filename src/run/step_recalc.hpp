@@ -19,7 +19,9 @@ bool recalc_step_time(flow_ctrl& fc);
 using recalc_dump = std::function<void()>;
 
 // After a failed step with the automatic time step on: recalc_step_time,
-// then (at the halving limit) the dump and the fatal "Model is divergent";
+// then (at the halving limit) a message naming the step, the length it
+// failed down to and what failed its last attempt (the tally's
+// last_failure), the dump and the fatal "Model is divergent";
 // otherwise the console message " Time Step Reduced. Recalculating ...",
 // the solution of the previous time level restored (flow, and sediment and
 // salinity when they are on), and wetting and drying, the boundary face

@@ -139,6 +139,16 @@ TEST_F(FlowStepRun, ModelThatKeepsDivergingStopsWithStatusOne) {
     EXPECT_EQ(count("QEL_DIAG.txt", "ntime=       2,  dt=   0.469, time= 6.04688E+01"), 1);
     EXPECT_NE(lines("stdout.txt").size(), 0u);
     EXPECT_EQ(count("stdout.txt", " Time Step Reduced. Recalculating ..."), 7);
+    // the stop says which step failed at every length, from when, and what
+    // failed its last attempt: 60 s / 2^7 = 0.46875 s, from 60 s = 1/60 h
+    const long at = find(log,
+                         " Step 2 failed at every length down to 0.46875 s, HYDRO_TIMESTEP 60 s halved 7 "
+                         "times, from 0.0166667 h");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(log[static_cast<std::size_t>(at + 1)],
+              "  Its last attempt: a residual above 0.1, or a velocity or water level of the step beyond "
+              "VELOCITY_MAX or WSE_MAX (DEBUG_MODE)");
+    EXPECT_LT(at + 1, static_cast<long>(log.size()) - 2);
 }
 
 }  // namespace

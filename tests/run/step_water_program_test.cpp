@@ -128,6 +128,8 @@ TEST_F(StepWater, StepThatCannotKeepItsWaterStopsTheRunWithoutTheAutomaticTimeSt
             ++said;
     EXPECT_EQ(said, 1);
     EXPECT_EQ(count("QEL_DIAG.txt", "  Take a shorter step (HYDRO_TIMESTEP) or turn VARIABLE_TIMESTEP on"), 1);
+    // the step it stopped at: the first, of an hour
+    EXPECT_EQ(count("QEL_DIAG.txt", "  Step 1 of 3600 s, ending at 1 h"), 1);
 }
 
 // A bay of 300 m squares whose open side is a column of thin triangles,
