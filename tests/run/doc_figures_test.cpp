@@ -82,17 +82,6 @@ const std::vector<doc_figure> figures = {
      4.25, 4.75},
 };
 
-// The text of a doc with every run of blanks and line breaks as one blank.
-std::string doc_text(const std::string& doc) {
-    std::ifstream in((fs::path(QEL_FIXTURES) / "../.." / doc).lexically_normal());
-    std::ostringstream s;
-    s << in.rdbuf();
-    std::string text, word;
-    std::istringstream words(s.str());
-    while (words >> word) text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
 class DocFigures : public program_fixture {
 protected:
     DocFigures() : program_fixture("qel_doc_figures_") {}

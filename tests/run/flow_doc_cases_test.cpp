@@ -23,17 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The text of a doc with every run of blanks and line breaks as one blank.
-std::string doc_text(const std::string& doc) {
-    std::ifstream in((fs::path(QEL_FIXTURES) / "../.." / doc).lexically_normal());
-    std::ostringstream s;
-    s << in.rdbuf();
-    std::string text, word;
-    std::istringstream words(s.str());
-    while (words >> word) text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
 void expect_in_doc(const std::string& doc, const std::string& words) {
     EXPECT_NE(doc_text(doc).find(words), std::string::npos) << doc << " lacks: " << words;
 }

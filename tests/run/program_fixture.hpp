@@ -25,6 +25,18 @@ namespace qel::runtest {
 
 namespace fs = std::filesystem;
 
+// The text of README.md or docs/CARDS.md (a path from the project root)
+// with every run of blanks and line breaks as one blank.
+inline std::string doc_text(const std::string& doc) {
+    std::ifstream in((fs::path(QEL_FIXTURES) / "../.." / doc).lexically_normal());
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string text, word;
+    std::istringstream words(s.str());
+    while (words >> word) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
 // An nx x ny Cartesian grid of square cells of side d, every cell active at
 // one depth.
 inline std::string channel_cart(int nx, int ny, float d, float depth) {
@@ -105,6 +117,46 @@ std::string beach_cart(int nx, int ny, Size dx, Size dy, Depth depth) {
     for (int k = 0; k < nx * ny; ++k) cart << "1\n";
     cart << "GRID_ACTIVITY_END\n";
     return cart.str();
+}
+
+// The inputs of a small coupled beach: 1:40, 40 x 6 cells of 3 m across and
+// 25 m along the shore, from 3 m depth to dry land (beach.cart); beach.bid
+// with the strings 1 the seaward column, 2 the south row, 3 the north row;
+// the wave model's waves/beach.sim, .opt and .dep, and waves/beach.spc of
+// one record a scale, each a narrow peak at 0.125 Hz in direction bin 22
+// (20 degrees off the shore normal, bins of 5 degrees) times its scale.
+inline std::vector<std::pair<std::string, std::string>> small_wave_beach_files(
+    const std::vector<double>& scales) {
+    constexpr int nx = 40, ny = 6;
+    const auto depth = [](int i) { return 3.0 - (i - 0.5) * 3.0 / 40.0; };
+    std::ostringstream dep, bid, spc;
+    bid << "3\n" << ny << "\n";
+    for (int j = 1; j <= ny; ++j) bid << 1 + (j - 1) * nx << "\n";
+    bid << nx << "\n";
+    for (int i = 1; i <= nx; ++i) bid << i << "\n";
+    bid << nx << "\n";
+    for (int i = 1; i <= nx; ++i) bid << i + (ny - 1) * nx << "\n";
+    dep << nx << " " << ny << " 3 25\n";
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) dep << depth(i) << (i < nx ? " " : "\n");
+    static const double column[34] = {0,           0,          0,           0,           0,
+                                      9.16971e-21, 3.9574e-14, 1.06192e-08, 0.000177173, 0.183795,
+                                      11.8548,     47.5423,    11.8548,     0.183795,    0.000177173,
+                                      1.06192e-08, 3.9574e-14, 9.16971e-21};
+    spc << "34 35\n";
+    for (int f = 0; f < 34; ++f) spc << 0.04 + 0.01 * f << (f < 33 ? " " : "\n");
+    for (std::size_t r = 1; r <= scales.size(); ++r) {
+        spc << r << " 0 0 0.1 0\n";
+        for (int f = 0; f < 34; ++f)
+            for (int d = 1; d <= 35; ++d)
+                spc << (d == 22 ? column[f] * scales[r - 1] : 0.0) << (d < 35 ? " " : "\n");
+    }
+    return {{"beach.cart", beach_cart(nx, ny, 3, 25, depth)},
+            {"beach.bid", bid.str()},
+            {"waves/beach.dep", dep.str()},
+            {"waves/beach.sim", "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n"},
+            {"waves/beach.opt", "0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n"},
+            {"waves/beach.spc", spc.str()}};
 }
 
 // A 4 x 3 Cartesian grid of 100 m cells, 2 m deep, every cell active.

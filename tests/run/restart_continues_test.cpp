@@ -211,40 +211,9 @@ protected:
 // every quarter hour, the forcing ramped in over 0.75 h, the roller on.
 class CoupledBeach : public RestartContinues {
 protected:
-    static constexpr int nx = 40, ny = 6;
-    static double depth(int i) { return 3.0 - (i - 0.5) * 3.0 / 40.0; }
-
     void SetUp() override {
         RestartContinues::SetUp();
-        std::ostringstream dep, bid, spc;
-        write("beach.cart", qel::runtest::beach_cart(nx, ny, 3, 25, depth));
-        // strings: 1 the seaward column, 2 the south row, 3 the north row
-        bid << "3\n" << ny << "\n";
-        for (int j = 1; j <= ny; ++j) bid << 1 + (j - 1) * nx << "\n";
-        bid << nx << "\n";
-        for (int i = 1; i <= nx; ++i) bid << i << "\n";
-        bid << nx << "\n";
-        for (int i = 1; i <= nx; ++i) bid << i + (ny - 1) * nx << "\n";
-        write("beach.bid", bid.str());
-        dep << nx << " " << ny << " 3 25\n";
-        for (int j = 1; j <= ny; ++j)
-            for (int i = 1; i <= nx; ++i) dep << depth(i) << (i < nx ? " " : "\n");
-        write("waves/beach.dep", dep.str());
-        write("waves/beach.sim",
-              "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
-        write("waves/beach.opt", "0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
-        // one record, a narrow peak at 0.125 Hz, direction bin 22 (20 degrees
-        // off the shore normal, bins of 5 degrees)
-        static const double column[34] = {0,           0,          0,           0,           0,
-                                          9.16971e-21, 3.9574e-14, 1.06192e-08, 0.000177173, 0.183795,
-                                          11.8548,     47.5423,    11.8548,     0.183795,    0.000177173,
-                                          1.06192e-08, 3.9574e-14, 9.16971e-21};
-        spc << "34 35\n";
-        for (int f = 0; f < 34; ++f) spc << 0.04 + 0.01 * f << (f < 33 ? " " : "\n");
-        spc << "1 0 0 0.1 0\n";
-        for (int f = 0; f < 34; ++f)
-            for (int d = 1; d <= 35; ++d) spc << (d == 22 ? column[f] : 0.0) << (d < 35 ? " " : "\n");
-        write("waves/beach.spc", spc.str());
+        for (const auto& [name, text] : qel::runtest::small_wave_beach_files({1.0})) write(name, text);
     }
     void cards(const std::string& name, double hours, const std::string& more,
                const std::string& hot = "HOT_START_INTERVAL 0.1\n") {
