@@ -47,9 +47,8 @@ protected:
     // along x (the first five a basin, the sixth the column of a structure,
     // the rest the sea), rows of 400, 50 and 400 m or three of 50 m.
     void write_channel(const std::vector<float>& x_sizes, bool wide_rows) {
-        std::string t =
-            "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
-            "GRID_RESOLUTION_X_BEGIN\n";
+        std::string t = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
+                        "GRID_RESOLUTION_X_BEGIN\n";
         for (float d : x_sizes) t += std::to_string(d) + "\n";
         t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
         t += wide_rows ? "400\n50\n400\n" : "50\n50\n50\n";
@@ -64,16 +63,14 @@ protected:
     // sea brings in the start salinity.
     void write_sea() const {
         write_model_data((dir_ / "strings.h5").string(), {},
-                         {prop_group{"Sea",
-                                     {{"Sal_Times", {0.0f, 1000.0f}}, {"Salinity", {0.0f, 0.0f}}},
+                         {prop_group{"Sea", {{"Sal_Times", {0.0f, 1000.0f}}, {"Salinity", {0.0f, 0.0f}}},
                                      {{"Cells", {12, 24, 36}}}}});
     }
 
     balances read_balances() const {
         const std::vector<std::string> l = lines("QEL_DIAG.txt");
         const auto has = [&](const std::string& label) {
-            return std::any_of(l.begin(), l.end(),
-                               [&](const std::string& x) { return x.rfind(label, 0) == 0; });
+            return std::any_of(l.begin(), l.end(), [&](const std::string& x) { return x.rfind(label, 0) == 0; });
         };
         balances b;
         b.bed = has("   Bed change (water it gave the cells):");
@@ -101,9 +98,8 @@ protected:
 
 const std::string tide =
     "BOUNDARY_BEGIN\nCELLSTRING strings.h5 Sea\nTIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nEND\nBOUNDARY_END\n";
-const std::string sand =
-    "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.1\nTRANSPORT_FORMULA LUND-VARL\n"
-    "MORPH_ACCEL_FACTOR 10\n";
+const std::string sand = "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.1\nTRANSPORT_FORMULA LUND-VARL\n"
+                         "MORPH_ACCEL_FACTOR 10\n";
 // A rubble mound of porosity 0.4 across the channel: the sixth column.
 const std::string mound = "RUBBLE_MOUND 1 3 6 18 30 0.5 0.4 1\n";
 
@@ -128,10 +124,9 @@ TEST_P(UniformSalt, ShowsNoSaltError) {
     else
         write_channel(std::vector<float>(12, 50.0f), false);
     write_sea();
-    write("m.qecards",
-          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 6 hrs\nDURATION_RAMP 1 hrs\n"
-          "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\n" +
-              tide + c.cards + "END_PARAMETERS\n");
+    write("m.qecards", "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 6 hrs\nDURATION_RAMP 1 hrs\n"
+                       "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\n" +
+                           tide + c.cards + "END_PARAMETERS\n");
     ASSERT_EQ(run("m.qecards", 120), 0);
     const std::vector<std::string> out = lines("stdout.txt");
     // the last statistics line of the salinity: 30 in every wet cell
@@ -151,8 +146,7 @@ TEST_P(UniformSalt, ShowsNoSaltError) {
         EXPECT_NE(b.water_bed, 0.0);
         EXPECT_NEAR(b.salt_bed, 30.0 * b.water_bed, 1.0e-6 * std::fabs(30.0 * b.water_bed));
     }
-    EXPECT_EQ(count("stdout.txt",
-                    "WARNING: The run's salt balance is off by more than 0.1 % of the salt exchanged"),
+    EXPECT_EQ(count("stdout.txt", "WARNING: The run's salt balance is off by more than 0.1 % of the salt exchanged"),
               0);
 }
 
@@ -181,11 +175,10 @@ TEST_F(SaltPoresBed, GradientThroughAMoundKeepsItsSalt) {
     }
     write("speed.xys", speed);
     write("dir.xys", dir);
-    write("m.qecards",
-          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 12 hrs\nDURATION_RAMP 1 hrs\n"
-          "RESIDUAL_STALL_ITERATIONS 0\nCALC_SALINITY ON\nSALINITY_IC_DATASET sal.h5 Sal/S0\n"
-          "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
-              mound + "END_PARAMETERS\n");
+    write("m.qecards", "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 12 hrs\nDURATION_RAMP 1 hrs\n"
+                       "RESIDUAL_STALL_ITERATIONS 0\nCALC_SALINITY ON\nSALINITY_IC_DATASET sal.h5 Sal/S0\n"
+                       "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
+                           mound + "END_PARAMETERS\n");
     ASSERT_EQ(run("m.qecards", 120), 0);
     const std::vector<std::string> out = lines("stdout.txt");
     // the salt has left the mound's cells
@@ -195,8 +188,7 @@ TEST_F(SaltPoresBed, GradientThroughAMoundKeepsItsSalt) {
     EXPECT_LT(smax, 29.0) << stats;
     const double share = summary_value(out, "   No exchange; error share of the content (%):");
     EXPECT_LT(std::fabs(share), 1.0e-3) << "% of the salt the water holds";
-    EXPECT_EQ(count("stdout.txt",
-                    "WARNING: The run's salt balance is off by more than 0.1 % of the salt its water holds"),
+    EXPECT_EQ(count("stdout.txt", "WARNING: The run's salt balance is off by more than 0.1 % of the salt its water holds"),
               0);
 }
 
