@@ -152,7 +152,10 @@ struct kept_factors {
         put(m.solver.ilu_keep[1], "ilu_velocity");
         for (std::size_t k = 0; k < m.sedst.ilu.size(); ++k)
             put(m.sedst.ilu[k], "ilu_class_" + std::to_string(k + 1));
-        if (m.sal.calc_sal) put(m.salst.ilu, "ilu_salinity");
+        if (m.sal.calc_sal) {
+            put(m.salst.ilu, "ilu_salinity");
+            put(m.salst.ilu_close, "ilu_salinity_closing");
+        }
         flags.assign(sets.size(), vec1<double>(4, 0.0));
     }
     void take() {

@@ -120,12 +120,8 @@ void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
     // rubble mounds: time term, pressure gradient and Forchheimer resistance
     // (a + b |u|) g h A; half of it at the neighbours outside the entry
     rubblemound& rm = ss.rm;
-    if (rm.nrubble > 0 && rm.rm_entry.size() != static_cast<std::size_t>(g.ncells_total)) {
-        rm.rm_entry.assign(static_cast<std::size_t>(g.ncells_total), 0);
-        for (int s = 1; s <= rm.nrubble; ++s)
-            for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j)
-                rm.rm_entry(rm.rm_cell(j)) = s;
-    }
+    if (rm.nrubble > 0 && rm.rm_entry.size() != static_cast<std::size_t>(g.ncells_total))
+        rm_entry_build(g.ncells_total, rm);
     vec1<float>& su_t = fs.src_static[0];
     vec1<float>& sv_t = fs.src_static[1];
     vec1<float>& sp_t = fs.src_static[2];

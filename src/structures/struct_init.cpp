@@ -377,6 +377,9 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
         }
     }
     check_rubble_off_gates_weirs(g, tg, wr, rm);
+    // The mound of every cell, whose porosity is the share of the cell that
+    // holds water: formed once, for the flow, the salinity and the balances.
+    if (rm.nrubble > 0) rm_entry_build(g.ncells_total, rm);
 
     // 3. Bed at structure cells, in this order: gates and weirs raised to
     // their bottom and crest, culvert ends lowered to the inverts, mound cells

@@ -143,9 +143,21 @@ struct rubblemound {
     vec1<float> work_mask, work_diam, work_poros, work_basedep, work_method;
 };
 
-// The share of cell i's area whose water the cell holds: the porosity n of
-// its mound in a rubble-mound cell (the stone holds none), 1 elsewhere (and
-// everywhere before the mound index rm_entry is built).
+// The mound entry of every cell, rm_entry (ncells_total cells, 0 outside
+// every mound), formed when the structures are set up.
+inline void rm_entry_build(int ncells_total, rubblemound& rm) {
+    rm.rm_entry.assign(static_cast<std::size_t>(ncells_total), 0);
+    for (int s = 1; s <= rm.nrubble; ++s)
+        for (int j = rm.rm_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= rm.rm_ncell[static_cast<std::size_t>(s)]; ++j)
+            rm.rm_entry(rm.rm_cell(j)) = s;
+}
+
+// The share of cell i's area whose water the cell holds, wet or dry: the
+// porosity n of its mound in a rubble-mound cell (the stone holds none), 1
+// elsewhere (and everywhere before the mound index rm_entry is built). The
+// flow's storage, the salinity's time term and the salt balance all take
+// it from here.
 inline float rm_pore_share(const rubblemound& rm, int i) {
     if (rm.nrubble < 1 || static_cast<std::ptrdiff_t>(rm.rm_entry.size()) < i) return 1.0f;
     const int s = rm.rm_entry(i);

@@ -92,9 +92,12 @@ std::span<const float> struct_storage_share(const grid_geom& g, struct_state& ss
         if (fs.iwet(tg.tg_cell(j)) == 0) set(tg.tg_cell(j), 0.0f);
     for (int j = 1; wr.nweir > 0 && j <= wr.wr_ncell[static_cast<std::size_t>(wr.nweir)]; ++j)
         if (fs.iwet(wr.wr_cell(j)) == 0) set(wr.wr_cell(j), 0.0f);
+    // A mound cell holds its water in the pores, wet or dry: a dry cell's
+    // water (the rain it takes, what its depth keeps) fills them as a wet
+    // cell's does, and the salinity counts it so.
     for (int s = 1; s <= rm.nrubble; ++s)
         for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j)
-            if (fs.iwet(rm.rm_cell(j)) == 1) set(rm.rm_cell(j), rm.rm_poros(s));
+            set(rm.rm_cell(j), rm.rm_poros(s));
     return share;
 }
 

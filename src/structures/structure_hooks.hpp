@@ -103,9 +103,9 @@ void struct_update(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs
 void struct_link_eddyvis(const grid_geom& g, const struct_state& ss, eddy_links& links);
 
 // The part of each cell's area that stores water (cells 1..ncells, in a
-// span from index 0): 0 at a dry gate or weir cell, the porosity at a wet
-// rubble-mound cell (its stone stores none), 1 elsewhere; empty without
-// such structures.
+// span from index 0): 0 at a dry gate or weir cell, the porosity at a
+// rubble-mound cell, wet or dry (rm_pore_share: its stone stores none), 1
+// elsewhere; empty without such structures.
 std::span<const float> struct_storage_share(const grid_geom& g, struct_state& ss, const flow_state& fs);
 
 // One culvert's report line, 38 characters.

@@ -76,6 +76,14 @@ inline bool field_needs_refinement(const field_accuracy& acc) {
     return acc.tol > 0.0f && acc.tol < field_refine_margin * field_resolution(acc.scale);
 }
 
+// A solve that is to leave no residual beyond the rounding of the field
+// (of size `scale`, at least 1): a tolerance below its resolution by more
+// than the refinement's margin, so that the solve is refined.
+inline field_accuracy field_closing_accuracy(float scale) {
+    const float s = scale > 1.0f ? scale : 1.0f;
+    return {0.5f * field_refine_margin * field_resolution(s), s};
+}
+
 // solve_field, then, when field_needs_refinement(acc) and the solve worked,
 // the refinement above. low (may be null) holds the low part of phi: that of
 // the entering iterate on entry, that of the result on return (cleared when

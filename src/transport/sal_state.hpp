@@ -40,6 +40,8 @@ struct sal_state {
     ilu_kept ilu;              // incomplete-LU factors of the salinity solves, kept across steps
     field_refine refine;       // refinement of the solves (a tolerance below what floats can show)
     field_low low;             // low part of the iterate within a step, where refined
+    vec1<float> close_res;     // residual per cell of the step's closing solve (scratch)
+    ilu_kept ilu_close;        // factors of the closing solves (the unrelaxed matrix), kept across steps
     // The open boundaries in the last step: the coefficient a_k of each
     // boundary face in the salinity equation (boundary by boundary, cell by
     // cell; 0 where the face carried no term), and the salt the step carried

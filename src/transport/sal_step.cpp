@@ -427,6 +427,29 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
             break;
         }
     }
+    // The relaxed equation a_P/r S_P = sum_k a_k S_k + su_P + (1 - r)/r a_P S0_P
+    // is the cell's conservative one plus (1 - r)/r a_P (S0_P - S_P): it
+    // vanishes only where the iteration has come to rest, and each relaxed
+    // solve goes a share r of the way, so the last iterate lies short of
+    // the solution on the side it came from, in every cell alike, and the
+    // step made or lost that salt (in a closed basin 1e-4 of its salt in a
+    // day of 30 s steps, all of one sign). The step closes with one solve
+    // of the unrelaxed equation from the sources of its last iterate, in
+    // mixed precision: the salt its faces carried is then what its cells
+    // gained, to the rounding of the stored salinity. Its matrix, with the
+    // diagonal unrelaxed, keeps factors of its own, so that neither set is
+    // made afresh for the other's. The lines, the residual and rssal stay
+    // those of the iteration.
+    if (sp.sal_maxit > 0 && e.ctrl.relax(var_sal) < 1.0f) {
+        const float relax = e.ctrl.relax(var_sal), last = res;
+        if (ss.close_res.size() != ss.rssal.size()) ss.close_res.assign(ss.rssal.size(), 0.0f);
+        e.ctrl.relax(var_sal) = 1.0f;
+        sources();
+        transport_solve(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.close_res, ss.sal, var_sal,
+                        ss.ilu_close, field_closing_accuracy(std::fabs(c)), ss.refine, &ss.low);
+        e.ctrl.relax(var_sal) = relax;
+        res = last;
+    }
     shift(nt, g.ncells, c, ss, fs.sp, 1.0f);
     ss.salt_out = sal_boundary_salt(g, fs.flux, e.ctrl.dtime, sp, ss);
     ss.last_iter = n;

@@ -61,4 +61,24 @@ inline std::vector<float> record(const std::filesystem::path& file, const std::s
     return {};
 }
 
+// An array of the running state in the group "Restart" of a hot-start
+// file (every cell, wet or dry), or empty when it is not there.
+inline std::vector<float> restart_array(const std::filesystem::path& file, const std::string& name) {
+    std::vector<float> out;
+    hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return out;
+    hid_t d = H5Dopen2(f, ("Restart/" + name).c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        hid_t s = H5Dget_space(d);
+        hsize_t n = 0;
+        H5Sget_simple_extent_dims(s, &n, nullptr);
+        H5Sclose(s);
+        out.resize(n);
+        if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) out.clear();
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return out;
+}
+
 }  // namespace qel::runtest

@@ -5,7 +5,9 @@
 // uniform then shows in the salt balance no error beyond the salt of the
 // water balance's own error, and the bed's line of salt is the salinity
 // times the water balance's bed line; a gradient through a mound keeps its
-// salt to 1e-5 of the salt the water holds.
+// salt to 1e-5 of the salt the water holds, and so does the salt of a mound
+// that dries and wets in a closed basin, by its balance and by the fields
+// the run writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "h5_record.hpp"
 #include "program_fixture.hpp"
 #include "sediment/sed_fixtures.hpp"
 
@@ -188,5 +191,119 @@ TEST_F(SaltPoresBed, GradientThroughAMoundKeepsItsSalt) {
     EXPECT_EQ(count("stdout.txt", "WARNING: The run's salt balance is off by more than 0.1 % of the salt its water holds"),
               0);
 }
+
+// A closed basin of 30 x 2 cells of 50 m, 1 m deep, with a mound of
+// porosity 0.4 across it in the third column on a sill 0.12 m deep, all its
+// salt in the mound's two cells (35 ppt, 0 elsewhere): a wind of 30 m/s,
+// from the west and from the east by turns with calm hours between, sets
+// the water down and up at the west end, so that the mound dries and wets
+// again and again; 24 h of 30 s steps. Nothing comes in or goes out, so the
+// basin keeps the salt it started with, 35 x 0.4 x 2500 m^2 x 0.12 m x 2 =
+// 8,400 ppt m^3, and its water, 58 x 2500 m^2 x 1 m + 0.4 x 2500 m^2 x
+// 0.12 m x 2 = 145,240 m^3.
+//  - The salt balance's own error is below 1e-5 of that salt (-0.010 and
+//    -0.038 ppt m^3 with two and three time levels): each step's salinity
+//    came from an under-relaxed iteration whose last iterate lay short of
+//    its solution on the side it came from in every cell, and the step made
+//    salt with it (+1.03 and +1.49 ppt m^3, 1.2e-4 and 1.8e-4, of one sign
+//    in every such run); the water balance's error is below 1e-6 of the
+//    water (-0.008 and -0.064 m^3).
+//  - The salt and the water the cells hold at the end, worked out from the
+//    hot start's depth and salinity of every cell (wet or dry; n A h S in
+//    the mound, A h S elsewhere), are what the basin started with, to 1e-5
+//    and 1e-6 (two time levels: with three, the scheme keeps
+//    t0 h S - t2 h1 S1 of the last two levels).
+struct mound_drying_case {
+    const char* name;
+    const char* scheme;  // TEMPORAL_SCHEME
+};
+
+class MoundDriesAndWets : public SaltPoresBed, public ::testing::WithParamInterface<mound_drying_case> {};
+
+TEST_P(MoundDriesAndWets, KeepsItsSaltAndWater) {
+    constexpr int nx = 30, ny = 2;
+    constexpr double area = 2500.0, n = 0.4, sill = 0.12, deep = 1.0, s0 = 35.0;
+    const auto in_mound = [](int c) { return c == 3 || c == nx + 3; };
+    std::string cart =
+        "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 30\nGRID_NUMBER_CELLS_Y 2\n"
+        "GRID_RESOLUTION_X_BEGIN\n";
+    for (int i = 0; i < nx; ++i) cart += "50\n";
+    cart +=
+        "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n50\n50\nGRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int c = 1; c <= nx * ny; ++c) cart += in_mound(c) ? "0.12\n" : "1\n";
+    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int c = 1; c <= nx * ny; ++c) cart += "1\n";
+    write("basin.cart", cart + "GRID_ACTIVITY_END\n");
+    std::vector<float> s(nx * ny, 0.0f);
+    for (int c = 1; c <= nx * ny; ++c)
+        if (in_mound(c)) s[static_cast<std::size_t>(c - 1)] = static_cast<float>(s0);
+    write_model_data((dir_ / "sal.h5").string(), {{"Sal/S0", s}});
+    // 30 m/s in the even hours, from the west (h = 0, 4, 8, ...) and from the
+    // east (h = 2, 6, 10, ...) by turns; calm in the odd ones
+    std::string speed = "XYS 1 25 \"speed\"\n", dir = "XYS 2 25 \"dir\"\n";
+    for (int h = 0; h <= 24; ++h) {
+        speed += std::to_string(h) + (h % 2 == 0 ? " 30\n" : " 0\n");
+        dir += std::to_string(h) + (h % 4 < 2 ? " 270\n" : " 90\n");
+    }
+    write("speed.xys", speed);
+    write("dir.xys", dir);
+    write("m.qecards", std::string("GRID_FILE basin.cart\nHYDRO_TIMESTEP 30 sec\nTEMPORAL_SCHEME ") +
+                           GetParam().scheme +
+                           "\nDURATION_RUN 24 hrs\nDURATION_RAMP 1 hrs\n"
+                           "CALC_SALINITY ON\nSALINITY_IC_DATASET sal.h5 Sal/S0\n"
+                           "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n"
+                           "RUBBLE_MOUND 1 2 3 33 0.5 0.4 1\n"
+                           "TIME_LIST_1 1 0.0 24.0 0.25\nWSE_OUT_TIMES_LIST 1\nHOT_START_TIME 24\n"
+                           "END_PARAMETERS\n");
+    ASSERT_EQ(run("m.qecards", 300), 0);
+    const double salt = s0 * n * area * sill * 2.0;                            // 8,400 ppt m^3
+    const double water = (nx * ny - 2) * area * deep + n * area * sill * 2.0;  // 145,240 m^3
+
+    // The mound dried and wetted again: its cells' written level is the
+    // no-value -999 in some records of the quarter hours and a level in
+    // others, changing over more than once.
+    const qel::runtest::h5_records eta =
+        qel::runtest::all_records(dir_ / "m_sol.h5", "Simulation/Water_Elevation");
+    ASSERT_EQ(eta.t.size(), 97u);
+    int dry = 0, changes = 0;
+    for (std::size_t k = 0; k < eta.v.size(); ++k) {
+        const bool d = eta.v[k][2] < -900.0f;
+        dry += d ? 1 : 0;
+        if (k > 0 && d != (eta.v[k - 1][2] < -900.0f)) ++changes;
+    }
+    EXPECT_GE(dry, 5);
+    EXPECT_GE(changes, 6);
+
+    // The balances' own errors.
+    const std::vector<std::string> l = lines("QEL_DIAG.txt");
+    const auto salt_at = std::find(l.begin(), l.end(), " Salt balance of the run (ppt m^3):");
+    ASSERT_NE(salt_at, l.end());
+    const double water_error = summary_value(l, "   Error (stored - in + out):");
+    const double salt_error =
+        summary_value(std::vector<std::string>(salt_at, l.end()), "   Error (stored - in + out):");
+    EXPECT_LT(std::fabs(salt_error), 1.0e-5 * salt) << "ppt m^3";
+    EXPECT_LT(std::fabs(water_error), 1.0e-6 * water) << "m^3";
+
+    // What the cells hold at 24 h, from the hot start's arrays of every cell.
+    if (std::string(GetParam().scheme) != "TWO-LEVEL") return;
+    ASSERT_EQ(count("stdout.txt", "Writing Hotstart File at: 24.0 hrs"), 1);
+    const std::vector<float> h = qel::runtest::restart_array(dir_ / "Hot_Start.h5", "h");
+    const std::vector<float> sal = qel::runtest::restart_array(dir_ / "Hot_Start.h5", "sal");
+    ASSERT_GE(h.size(), static_cast<std::size_t>(nx * ny));
+    ASSERT_GE(sal.size(), static_cast<std::size_t>(nx * ny));
+    double held_salt = 0.0, held_water = 0.0;
+    for (int c = 1; c <= nx * ny; ++c) {
+        const double a = in_mound(c) ? n * area : area;
+        held_water += a * h[static_cast<std::size_t>(c - 1)];
+        held_salt += a * h[static_cast<std::size_t>(c - 1)] * sal[static_cast<std::size_t>(c - 1)];
+    }
+    EXPECT_NEAR(held_salt, salt, 1.0e-5 * salt);
+    EXPECT_NEAR(held_water, water, 1.0e-6 * water);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, MoundDriesAndWets,
+                         ::testing::Values(mound_drying_case{"TwoLevels", "TWO-LEVEL"},
+                                           mound_drying_case{"ThreeLevels", "THREE-LEVEL"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
