@@ -218,6 +218,9 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
     const int n = g.ncells;
     const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
     const double rr = (1.0 - static_cast<double>(e.ctrl.relax(var_sed))) / e.ctrl.relax(var_sed);
+    // the load of the water h C/beta enters the time term as c1 h C/beta
+    // with three levels (sed_three_levels), as h C/beta with two
+    const double t_new = sed_three_levels(e.ctrl) ? static_cast<double>(e.ctrl.tcoef_new) : 1.0;
     const bool limited = sp.morph_now && ss.class_held.size1() >= static_cast<std::size_t>(n) &&
                          ss.supply_cap.size1() >= static_cast<std::size_t>(n);
     const auto capped = [&](int i) { return limited && ss.supply_cap(i, ks) >= 0.0f; };
@@ -236,7 +239,7 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
             // a cell whose exchange is what its bed holds has none in C
             const double aw = capped(i) ? 0.0 : static_cast<double>(ss.alphat(i)) * ws;
             made += static_cast<double>(g.areap(i)) * (b - c) *
-                    (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + aw * dt);
+                    (t_new * static_cast<double>(fs.h(i)) / ss.btk(i, ks) + aw * dt);
         }
         return made;
     };

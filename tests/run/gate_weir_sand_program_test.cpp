@@ -70,6 +70,74 @@ TEST_P(GateWeirSand, KeepsItsSand) {
     EXPECT_GT(most, 0.1);
 }
 
+// The same basin closed (the sea's end has no boundary) under a wind of
+// 30 m/s that blows from the west and the east by turns, calm between
+// (its speed goes linearly between 30 m/s in the even hours and 0 in the
+// odd), with the three-level time scheme, for 24 h of 300 s steps: the
+// sand the wind stirs settles again as it calms, and where the load of a
+// cell falls fast, its three-level time term c2 h1 C1 - c3 h2 C2 asks for a
+// concentration below 0, which the bounds lift to 0 and the cell's bed
+// gives. The water's load enters the time term as c1 h C (c1 = 1.5), so
+// the bed gives c1 h and not h times the lift: the balance of the run then
+// closes to 1e-5 of what moved, with and without the structure, as it does
+// with two levels (the lift was booked as h times it: the run made
+// +1.9 and +1.0 m^3 of sand, 0.17 % and 0.10 % of the exchange, without and
+// with the gate; now 1e-3 m^3 either way, 1e-6).
+class ClosedBasinSand : public qel::runtest::program_fixture,
+                        public ::testing::WithParamInterface<std::pair<const char*, std::string>> {
+protected:
+    ClosedBasinSand() : program_fixture("qel_closedsand_") {}
+};
+
+TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
+    std::string cart = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
+                       "GRID_RESOLUTION_X_BEGIN\n400\n400\n400\n400\n400\n50\n200\n200\n200\n200\n200\n200\n"
+                       "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n400\n50\n400\nGRID_RESOLUTION_Y_END\n"
+                       "GRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 36; ++k) cart += "2\n";
+    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 1; k <= 36; ++k) cart += k == 6 || k == 30 ? "0\n" : "1\n";
+    write("chan.cart", cart + "GRID_ACTIVITY_END\n");
+    std::string speed = "XYS 1 25 \"speed\"\n", dir = "XYS 2 25 \"dir\"\n";
+    for (int h = 0; h <= 24; ++h) {
+        speed += std::to_string(h) + (h % 2 == 0 ? " 30\n" : " 0\n");
+        dir += std::to_string(h) + (h % 4 < 2 ? " 270\n" : " 90\n");
+    }
+    write("speed.xys", speed);
+    write("dir.xys", dir);
+    write("m.qecards",
+          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nTEMPORAL_SCHEME THREE-LEVEL\nDURATION_RUN 24 hrs\n"
+          "DURATION_RAMP 1 hrs\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
+              GetParam().second +
+              "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.1\nTRANSPORT_FORMULA LUND-VARL\n"
+              "MORPH_ACCEL_FACTOR 10\nGLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("m.qecards", 120), 0);
+    const std::vector<std::string> out = lines("stdout.txt");
+    ASSERT_GE(count("stdout.txt", "    Temporal Scheme:            THREE-LEVEL"), 1);
+    std::string row;
+    for (const std::string& x : out)
+        if (x.rfind(" Cumulative    ", 0) == 0) row = x;
+    ASSERT_FALSE(row.empty());
+    std::istringstream in(row.substr(15));
+    double storage = 0, efflux = 0, erosion = 0, deposition = 0, balance = 0, pct = 0;
+    in >> storage >> efflux >> erosion >> deposition >> balance >> pct;
+    ASSERT_FALSE(in.fail()) << row;
+    // nothing leaves the basin; the wind moves thousands of m^3 of sand
+    // (with the morphology's factor) in and out of the bed
+    EXPECT_EQ(efflux, 0.0) << row;
+    EXPECT_GT(deposition - erosion, 4000.0) << row;
+    EXPECT_LT(std::fabs(pct), 1.0e-3) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structures, ClosedBasinSand,
+    ::testing::Values(std::make_pair("None", std::string()),
+                      std::make_pair("Meth2Gate", std::string("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\n"
+                                                              "CELLS 18\nDISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\n"
+                                                              "FLOW_COEFFICIENT 0.025 0.025\nOPEN_HEIGHT 1\n"
+                                                              "BOTTOM_ELEVATION -1.5\nMETH 2\nTIDE_GATE_END\n"))),
+    [](const auto& info) { return std::string(info.param.first); });
+
 INSTANTIATE_TEST_SUITE_P(
     Meth2, GateWeirSand,
     ::testing::Values(std::make_pair("Gate", std::string("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\n"
