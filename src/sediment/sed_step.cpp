@@ -196,7 +196,8 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_c
 
 // The load the bounds 0 <= C <= cap_max give class ks in the wet cells of
 // its solve (kg), before they act on the solved C (phi) that the solve
-// started from C0 (ss.clip_entry): in the water A h/beta (b - C) and in
+// started from C0 (ss.clip_entry): in the water A c1 h/beta (b - C), as
+// the time term holds the water's load (c1 = 1 with two levels), and in
 // the bed's exchange A alpha ws dt (b - C), as the bed change takes the
 // bounded b; and, in every wet cell, the relaxation term of the solve as a
 // source of its own: the solved equation
@@ -218,8 +219,7 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
     const int n = g.ncells;
     const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
     const double rr = (1.0 - static_cast<double>(e.ctrl.relax(var_sed))) / e.ctrl.relax(var_sed);
-    // the load of the water h C/beta enters the time term as c1 h C/beta
-    // with three levels (sed_three_levels), as h C/beta with two
+    // c1 of the time term (sed_three_levels), 1 with two levels
     const double t_new = sed_three_levels(e.ctrl) ? static_cast<double>(e.ctrl.tcoef_new) : 1.0;
     const bool limited = sp.morph_now && ss.class_held.size1() >= static_cast<std::size_t>(n) &&
                          ss.supply_cap.size1() >= static_cast<std::size_t>(n);
