@@ -14,9 +14,23 @@
 #include <utility>
 #include <vector>
 
+#include "h5_record.hpp"
 #include "program_fixture.hpp"
 
 namespace {
+
+// The grid of the basin and the sea below.
+std::string basin_and_sea() {
+    std::string cart =
+        "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
+        "GRID_RESOLUTION_X_BEGIN\n400\n400\n400\n400\n400\n50\n200\n200\n200\n200\n200\n200\n"
+        "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n400\n50\n400\nGRID_RESOLUTION_Y_END\n"
+        "GRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 36; ++k) cart += "2\n";
+    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 1; k <= 36; ++k) cart += k == 6 || k == 30 ? "0\n" : "1\n";
+    return cart + "GRID_ACTIVITY_END\n";
+}
 
 class GateWeirSand : public qel::runtest::program_fixture,
                      public ::testing::WithParamInterface<std::pair<const char*, std::string>> {
@@ -31,14 +45,7 @@ protected:
 // the basin through it at up to 0.8 m/s. Sand of 0.1 mm, morphology x10,
 // 12 h.
 TEST_P(GateWeirSand, KeepsItsSand) {
-    std::string cart = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
-                       "GRID_RESOLUTION_X_BEGIN\n400\n400\n400\n400\n400\n50\n200\n200\n200\n200\n200\n200\n"
-                       "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n400\n50\n400\nGRID_RESOLUTION_Y_END\n"
-                       "GRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < 36; ++k) cart += "2\n";
-    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 1; k <= 36; ++k) cart += k == 6 || k == 30 ? "0\n" : "1\n";
-    write("chan.cart", cart + "GRID_ACTIVITY_END\n");
+    write("chan.cart", basin_and_sea());
     write("str.bid", "1\n3\n12 24 36\n");
     write("m.qecards",
           "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 12 hrs\nDURATION_RAMP 1 hrs\n"
@@ -71,18 +78,18 @@ TEST_P(GateWeirSand, KeepsItsSand) {
 }
 
 // The same basin closed (the sea's end has no boundary) under a wind of
-// 30 m/s that blows from the west and the east by turns, calm between
-// (its speed goes linearly between 30 m/s in the even hours and 0 in the
-// odd), with the three-level time scheme, for 24 h of 300 s steps: the
-// sand the wind stirs settles again as it calms, and where the load of a
-// cell falls fast, its three-level time term c2 h1 C1 - c3 h2 C2 asks for a
-// concentration below 0, which the bounds lift to 0 and the cell's bed
-// gives. The water's load enters the time term as c1 h C (c1 = 1.5), so
-// the bed gives c1 h and not h times the lift: the balance of the run then
-// closes to 1e-5 of what moved, with and without the structure, as it does
-// with two levels (the lift was booked as h times it: the run made
-// +1.9 and +1.0 m^3 of sand, 0.17 % and 0.10 % of the exchange, without and
-// with the gate; now 1e-3 m^3 either way, 1e-6).
+// 30 m/s in the even hours, from the west and the east by turns, and calm
+// in the odd ones, with the three-level time scheme, for 24 h of 300 s
+// steps: the sand the wind stirs settles again as it calms, and where the
+// load of a cell falls to less than a quarter of it in a step, its
+// three-level time term c2 h1 C1 - c3 h2 C2 asks for a concentration below
+// 0, which the bounds lift to 0 and the cell's bed gives. The water's load
+// enters the time term as c1 h C (c1 = 1.5), so the bed gives c1 h times
+// the lift, not h: the balance of the run then closes to 1e-5 of what
+// moved, with and without the structure, as it does with two levels (the
+// lift booked as h times it, the run made +1.9 and +1.0 m^3 of sand, 0.17 %
+// and 0.10 % of the exchange, without and with the gate; now 1e-3 m^3,
+// 1e-6, either way), and so do the fields the run writes.
 class ClosedBasinSand : public qel::runtest::program_fixture,
                         public ::testing::WithParamInterface<std::pair<const char*, std::string>> {
 protected:
@@ -90,14 +97,7 @@ protected:
 };
 
 TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
-    std::string cart = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
-                       "GRID_RESOLUTION_X_BEGIN\n400\n400\n400\n400\n400\n50\n200\n200\n200\n200\n200\n200\n"
-                       "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n400\n50\n400\nGRID_RESOLUTION_Y_END\n"
-                       "GRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < 36; ++k) cart += "2\n";
-    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 1; k <= 36; ++k) cart += k == 6 || k == 30 ? "0\n" : "1\n";
-    write("chan.cart", cart + "GRID_ACTIVITY_END\n");
+    write("chan.cart", basin_and_sea());
     std::string speed = "XYS 1 25 \"speed\"\n", dir = "XYS 2 25 \"dir\"\n";
     for (int h = 0; h <= 24; ++h) {
         speed += std::to_string(h) + (h % 2 == 0 ? " 30\n" : " 0\n");
@@ -110,7 +110,7 @@ TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
           "DURATION_RAMP 1 hrs\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
               GetParam().second +
               "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.1\nTRANSPORT_FORMULA LUND-VARL\n"
-              "MORPH_ACCEL_FACTOR 10\nGLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n");
+              "MORPH_ACCEL_FACTOR 10\nGLOBAL_SEDIMENT_BALANCE ON\nHOT_START_TIME 24\nEND_PARAMETERS\n");
     ASSERT_EQ(run("m.qecards", 120), 0);
     const std::vector<std::string> out = lines("stdout.txt");
     ASSERT_GE(count("stdout.txt", "    Temporal Scheme:            THREE-LEVEL"), 1);
@@ -127,15 +127,45 @@ TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
     EXPECT_EQ(efflux, 0.0) << row;
     EXPECT_GT(deposition - erosion, 4000.0) << row;
     EXPECT_LT(std::fabs(pct), 1.0e-3) << row;
+
+    // The same from the fields at 24 h: the scheme keeps 1.5 m - 0.5 m1 of
+    // the load of the water m = sum A h C/beta/rhos (m1 a step back; the
+    // water starts clear and the ramp's first step leaves it so), which with
+    // the bed's change sum A (1 - n)(zb - zb0)/10 is 0 to 1e-5 of the
+    // exchange, (deposition - erosion)/10.
+    ASSERT_EQ(count("stdout.txt", "Writing Hotstart File at: 24.0 hrs"), 1);
+    const auto field = [&](const char* name) {
+        return qel::runtest::restart_array(dir_ / "Hot_Start.h5", name);
+    };
+    const std::vector<float> h = field("h"), h1 = field("h1"), c = field("Ctk"), c1 = field("Ctk1"),
+                             b = field("btk"), b1 = field("btk1"), zb = field("zb"), low = field("zb_low");
+    const double dx[12] = {400, 400, 400, 400, 400, 50, 200, 200, 200, 200, 200, 200}, dy[3] = {400, 50, 400};
+    const bool gate = !GetParam().second.empty();
+    double kept = 0.0, bed = 0.0;
+    std::size_t j = 0;  // the active cells in the grid's order
+    for (int k = 1; k <= 36; ++k) {
+        if (k == 6 || k == 30) continue;
+        ASSERT_LT(j, std::min({h.size(), c1.size(), b1.size(), zb.size(), low.size()}));
+        const double a = dx[(k - 1) % 12] * dy[(k - 1) / 12];
+        kept += a * (1.5 * h[j] * c[j] / b[j] - 0.5 * h1[j] * c1[j] / b1[j]) / 2650.0;
+        // the gate's cell stands on the gate's bottom, 1.5 m deep
+        const double zb0 = gate && k == 18 ? -1.5 : -2.0;
+        bed += a * 0.6 * (static_cast<double>(zb[j]) + low[j] - zb0) / 10.0;
+        ++j;
+    }
+    EXPECT_GT(kept, 1.0);
+    EXPECT_LT(std::fabs(kept + bed), 1.0e-5 * (deposition - erosion) / 10.0)
+        << "kept " << kept << " m^3, bed " << bed << " m^3; " << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Structures, ClosedBasinSand,
     ::testing::Values(std::make_pair("None", std::string()),
-                      std::make_pair("Meth2Gate", std::string("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\n"
-                                                              "CELLS 18\nDISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\n"
-                                                              "FLOW_COEFFICIENT 0.025 0.025\nOPEN_HEIGHT 1\n"
-                                                              "BOTTOM_ELEVATION -1.5\nMETH 2\nTIDE_GATE_END\n"))),
+                      std::make_pair("Meth2Gate",
+                                     std::string("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\n"
+                                                 "CELLS 18\nDISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\n"
+                                                 "FLOW_COEFFICIENT 0.025 0.025\nOPEN_HEIGHT 1\n"
+                                                 "BOTTOM_ELEVATION -1.5\nMETH 2\nTIDE_GATE_END\n"))),
     [](const auto& info) { return std::string(info.param.first); });
 
 INSTANTIATE_TEST_SUITE_P(
