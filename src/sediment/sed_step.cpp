@@ -209,7 +209,8 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_c
 // sorting has settled. That source, times dt, is made with the bounds.
 // The cell's bed gives back what they made, or takes what they removed:
 // clip_bed(i, ks), the amount the bed change of the iteration takes off
-// (bed_terms). A bed gives no more than it holds of the class
+// (bed_terms); none where a tide gate or weir holds the bed, whose change
+// is 0 whatever it is given. A bed gives no more than it holds of the class
 // (class_held, bed_supply.hpp); before the morphology the fixed bed takes
 // every exchange. Returns what the beds could not give back (kg).
 double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const mat1<float>& acoef,
@@ -243,6 +244,9 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
         }
         return made;
     };
+    // the cells whose bed a structure holds (struct_sed_fixed_bed)
+    const bool any_held = ss.bed_fixed.size() >= static_cast<std::size_t>(n);
+    const auto held = [&](int i) { return any_held && ss.bed_fixed(i) != 0; };
     // kg of the water's load per m of the cell's bed over its area
     const double per_m = static_cast<double>(sp.rhosed) * sp.solid_frac / std::max(sp.morfac, 1.0e-6f);
     // clip_bed(i, ks) of wet cell i; returns what its bed could not give
@@ -252,6 +256,8 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
         if (fs.iwet(i) == 0) return 0.0;
         const double made = made_in(i);
         if (made == 0.0 || std::isnan(made)) return 0.0;  // nothing, or not a number
+        // the bed of a tide gate or weir neither gives nor takes
+        if (held(i)) return made;
         double taken = made;
         if (made > 0.0 && limited && ss.sand_held(i) < std::numeric_limits<float>::infinity()) {
             // what the bed holds of the class (kg of load) less what the

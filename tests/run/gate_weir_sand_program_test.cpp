@@ -83,18 +83,36 @@ TEST_P(GateWeirSand, KeepsItsSand) {
 // steps: the sand the wind stirs settles again as it calms, and where the
 // load of a cell falls to less than a quarter of it in a step, its
 // three-level time term c2 h1 C1 - c3 h2 C2 asks for a concentration below
-// 0, which the bounds lift to 0 and the cell's bed gives. The water's load
-// enters the time term as c1 h C (c1 = 1.5), so the bed gives c1 h times
-// the lift, not h: the balance of the run then closes to 1e-5 of what
-// moved, with and without the structure, as it does with two levels (the
-// lift booked as h times it, the run made +1.9 and +1.0 m^3 of sand, 0.17 %
-// and 0.10 % of the exchange, without and with the gate; now 1e-3 m^3,
-// 1e-6, either way), and so do the fields the run writes.
+// 0, which the bounds lift to 0. The cell's bed gives the lift, c1 h times
+// it (c1 = 1.5: the water's load enters the time term as c1 h C), and
+// where a gate holds the bed, which neither gives nor takes, the lift is
+// sand the method made, which the `Bounded Conc.` row shows. The balance
+// of the run then closes to 1e-5 of what moved, with and without the
+// structure, as it does with two levels, and so do the fields the run
+// writes with that row. (The lift booked as h times it, the run made +1.9
+// and +1.0 m^3 of sand, 0.17 % and 0.10 % of the exchange, without and with
+// the gate; on a gate's bottom 0.3 m deep the lift the held bed was taken
+// to give made 0.024 m^3, 2e-5, that no row showed.)
+struct closed_case {
+    const char* name;
+    std::string cards;   // the structure
+    double gate_bottom;  // its cell's bed (m), 0 without
+};
+
 class ClosedBasinSand : public qel::runtest::program_fixture,
-                        public ::testing::WithParamInterface<std::pair<const char*, std::string>> {
+                        public ::testing::WithParamInterface<closed_case> {
 protected:
     ClosedBasinSand() : program_fixture("qel_closedsand_") {}
 };
+
+// The storage column of the table's last row that starts with label (0
+// where there is none).
+double last_row_storage(const std::vector<std::string>& out, const std::string& label) {
+    double v = 0.0;
+    for (const std::string& x : out)
+        if (x.rfind(label, 0) == 0) v = std::stod(x.substr(15, 14));
+    return v;
+}
 
 TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
     write("chan.cart", basin_and_sea());
@@ -108,7 +126,7 @@ TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
     write("m.qecards",
           "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nTEMPORAL_SCHEME THREE-LEVEL\nDURATION_RUN 24 hrs\n"
           "DURATION_RAMP 1 hrs\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
-              GetParam().second +
+              GetParam().cards +
               "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.1\nTRANSPORT_FORMULA LUND-VARL\n"
               "MORPH_ACCEL_FACTOR 10\nGLOBAL_SEDIMENT_BALANCE ON\nHOT_START_TIME 24\nEND_PARAMETERS\n");
     ASSERT_EQ(run("m.qecards", 120), 0);
@@ -127,12 +145,14 @@ TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
     EXPECT_EQ(efflux, 0.0) << row;
     EXPECT_GT(deposition - erosion, 4000.0) << row;
     EXPECT_LT(std::fabs(pct), 1.0e-3) << row;
+    // the sand the method made, which the balance leaves out
+    const double made = last_row_storage(out, " Unscaled Load ") + last_row_storage(out, " Bounded Conc. ");
 
     // The same from the fields at 24 h: the scheme keeps 1.5 m - 0.5 m1 of
     // the load of the water m = sum A h C/beta/rhos (m1 a step back; the
     // water starts clear and the ramp's first step leaves it so), which with
-    // the bed's change sum A (1 - n)(zb - zb0)/10 is 0 to 1e-5 of the
-    // exchange, (deposition - erosion)/10.
+    // the bed's change sum A (1 - n)(zb - zb0)/10 is the sand the method
+    // made to 1e-5 of the exchange, (deposition - erosion)/10.
     ASSERT_EQ(count("stdout.txt", "Writing Hotstart File at: 24.0 hrs"), 1);
     const auto field = [&](const char* name) {
         return qel::runtest::restart_array(dir_ / "Hot_Start.h5", name);
@@ -140,7 +160,6 @@ TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
     const std::vector<float> h = field("h"), h1 = field("h1"), c = field("Ctk"), c1 = field("Ctk1"),
                              b = field("btk"), b1 = field("btk1"), zb = field("zb"), low = field("zb_low");
     const double dx[12] = {400, 400, 400, 400, 400, 50, 200, 200, 200, 200, 200, 200}, dy[3] = {400, 50, 400};
-    const bool gate = !GetParam().second.empty();
     double kept = 0.0, bed = 0.0;
     std::size_t j = 0;  // the active cells in the grid's order
     for (int k = 1; k <= 36; ++k) {
@@ -148,25 +167,29 @@ TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
         ASSERT_LT(j, std::min({h.size(), c1.size(), b1.size(), zb.size(), low.size()}));
         const double a = dx[(k - 1) % 12] * dy[(k - 1) / 12];
         kept += a * (1.5 * h[j] * c[j] / b[j] - 0.5 * h1[j] * c1[j] / b1[j]) / 2650.0;
-        // the gate's cell stands on the gate's bottom, 1.5 m deep
-        const double zb0 = gate && k == 18 ? -1.5 : -2.0;
+        // the gate's cell stands on the gate's bottom
+        const double zb0 = GetParam().gate_bottom != 0.0 && k == 18 ? GetParam().gate_bottom : -2.0;
         bed += a * 0.6 * (static_cast<double>(zb[j]) + low[j] - zb0) / 10.0;
         ++j;
     }
     EXPECT_GT(kept, 1.0);
-    EXPECT_LT(std::fabs(kept + bed), 1.0e-5 * (deposition - erosion) / 10.0)
-        << "kept " << kept << " m^3, bed " << bed << " m^3; " << row;
+    EXPECT_LT(std::fabs(kept + bed - made), 1.0e-5 * (deposition - erosion) / 10.0)
+        << "kept " << kept << " m^3, bed " << bed << " m^3, made " << made << " m^3; " << row;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Structures, ClosedBasinSand,
-    ::testing::Values(std::make_pair("None", std::string()),
-                      std::make_pair("Meth2Gate",
-                                     std::string("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\n"
-                                                 "CELLS 18\nDISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\n"
-                                                 "FLOW_COEFFICIENT 0.025 0.025\nOPEN_HEIGHT 1\n"
-                                                 "BOTTOM_ELEVATION -1.5\nMETH 2\nTIDE_GATE_END\n"))),
-    [](const auto& info) { return std::string(info.param.first); });
+std::string meth2_gate(const char* bottom) {
+    return std::string(
+               "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\nCELLS 18\n"
+               "DISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.025 0.025\n"
+               "OPEN_HEIGHT 1\nBOTTOM_ELEVATION ") +
+           bottom + "\nMETH 2\nTIDE_GATE_END\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, ClosedBasinSand,
+                         ::testing::Values(closed_case{"None", "", 0.0},
+                                           closed_case{"Meth2Gate", meth2_gate("-1.5"), -1.5},
+                                           closed_case{"ShallowMeth2Gate", meth2_gate("-0.3"), -0.3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Meth2, GateWeirSand,
