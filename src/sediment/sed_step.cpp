@@ -196,7 +196,8 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_c
 
 // The load the bounds 0 <= C <= cap_max give class ks in the wet cells of
 // its solve (kg), before they act on the solved C (phi) that the solve
-// started from C0 (ss.clip_entry): in the water A h/beta (b - C) and in
+// started from C0 (ss.clip_entry): in the water A c1 h/beta (b - C), as
+// the time term holds the water's load (c1 = 1 with two levels), and in
 // the bed's exchange A alpha ws dt (b - C), as the bed change takes the
 // bounded b; and, in every wet cell, the relaxation term of the solve as a
 // source of its own: the solved equation
@@ -208,7 +209,8 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_c
 // sorting has settled. That source, times dt, is made with the bounds.
 // The cell's bed gives back what they made, or takes what they removed:
 // clip_bed(i, ks), the amount the bed change of the iteration takes off
-// (bed_terms). A bed gives no more than it holds of the class
+// (bed_terms); none where a tide gate or weir holds the bed, whose change
+// is 0 whatever it is given. A bed gives no more than it holds of the class
 // (class_held, bed_supply.hpp); before the morphology the fixed bed takes
 // every exchange. Returns what the beds could not give back (kg).
 double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const mat1<float>& acoef,
@@ -218,6 +220,8 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
     const int n = g.ncells;
     const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
     const double rr = (1.0 - static_cast<double>(e.ctrl.relax(var_sed))) / e.ctrl.relax(var_sed);
+    // c1 of the time term (sed_three_levels), 1 with two levels
+    const double t_new = sed_three_levels(e.ctrl) ? static_cast<double>(e.ctrl.tcoef_new) : 1.0;
     const bool limited = sp.morph_now && ss.class_held.size1() >= static_cast<std::size_t>(n) &&
                          ss.supply_cap.size1() >= static_cast<std::size_t>(n);
     const auto capped = [&](int i) { return limited && ss.supply_cap(i, ks) >= 0.0f; };
@@ -236,10 +240,13 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
             // a cell whose exchange is what its bed holds has none in C
             const double aw = capped(i) ? 0.0 : static_cast<double>(ss.alphat(i)) * ws;
             made += static_cast<double>(g.areap(i)) * (b - c) *
-                    (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + aw * dt);
+                    (t_new * static_cast<double>(fs.h(i)) / ss.btk(i, ks) + aw * dt);
         }
         return made;
     };
+    // the cells whose bed a structure holds (struct_sed_fixed_bed)
+    const bool any_held = ss.bed_fixed.size() >= static_cast<std::size_t>(n);
+    const auto held = [&](int i) { return any_held && ss.bed_fixed(i) != 0; };
     // kg of the water's load per m of the cell's bed over its area
     const double per_m = static_cast<double>(sp.rhosed) * sp.solid_frac / std::max(sp.morfac, 1.0e-6f);
     // clip_bed(i, ks) of wet cell i; returns what its bed could not give
@@ -249,6 +256,8 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
         if (fs.iwet(i) == 0) return 0.0;
         const double made = made_in(i);
         if (made == 0.0 || std::isnan(made)) return 0.0;  // nothing, or not a number
+        // the bed of a tide gate or weir neither gives nor takes
+        if (held(i)) return made;
         double taken = made;
         if (made > 0.0 && limited && ss.sand_held(i) < std::numeric_limits<float>::infinity()) {
             // what the bed holds of the class (kg of load) less what the

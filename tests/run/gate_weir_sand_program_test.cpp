@@ -14,9 +14,23 @@
 #include <utility>
 #include <vector>
 
+#include "h5_record.hpp"
 #include "program_fixture.hpp"
 
 namespace {
+
+// The grid of the basin and the sea below.
+std::string basin_and_sea() {
+    std::string cart =
+        "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
+        "GRID_RESOLUTION_X_BEGIN\n400\n400\n400\n400\n400\n50\n200\n200\n200\n200\n200\n200\n"
+        "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n400\n50\n400\nGRID_RESOLUTION_Y_END\n"
+        "GRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 36; ++k) cart += "2\n";
+    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 1; k <= 36; ++k) cart += k == 6 || k == 30 ? "0\n" : "1\n";
+    return cart + "GRID_ACTIVITY_END\n";
+}
 
 class GateWeirSand : public qel::runtest::program_fixture,
                      public ::testing::WithParamInterface<std::pair<const char*, std::string>> {
@@ -31,14 +45,7 @@ protected:
 // the basin through it at up to 0.8 m/s. Sand of 0.1 mm, morphology x10,
 // 12 h.
 TEST_P(GateWeirSand, KeepsItsSand) {
-    std::string cart = "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X 12\nGRID_NUMBER_CELLS_Y 3\n"
-                       "GRID_RESOLUTION_X_BEGIN\n400\n400\n400\n400\n400\n50\n200\n200\n200\n200\n200\n200\n"
-                       "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n400\n50\n400\nGRID_RESOLUTION_Y_END\n"
-                       "GRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < 36; ++k) cart += "2\n";
-    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 1; k <= 36; ++k) cart += k == 6 || k == 30 ? "0\n" : "1\n";
-    write("chan.cart", cart + "GRID_ACTIVITY_END\n");
+    write("chan.cart", basin_and_sea());
     write("str.bid", "1\n3\n12 24 36\n");
     write("m.qecards",
           "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 12 hrs\nDURATION_RAMP 1 hrs\n"
@@ -69,6 +76,120 @@ TEST_P(GateWeirSand, KeepsItsSand) {
         if (x.rfind("   Ct(    18)=", 0) == 0) most = std::max(most, std::stod(x.substr(14, 9)));
     EXPECT_GT(most, 0.1);
 }
+
+// The same basin closed (the sea's end has no boundary) under a wind of
+// 30 m/s in the even hours, from the west and the east by turns, and calm
+// in the odd ones, with the three-level time scheme, for 24 h of 300 s
+// steps: the sand the wind stirs settles again as it calms, and where the
+// load of a cell falls to less than a quarter of it in a step, its
+// three-level time term c2 h1 C1 - c3 h2 C2 asks for a concentration below
+// 0, which the bounds lift to 0. The cell's bed gives the lift, c1 h times
+// it (c1 = 1.5: the water's load enters the time term as c1 h C), and
+// where a gate holds the bed, which neither gives nor takes, the lift is
+// sand the method made, which the `Bounded Conc.` row shows. The balance
+// of the run then closes to 1e-5 of what moved, with and without the
+// structure, as it does with two levels, and so do the fields the run
+// writes with that row. (The lift booked as h times it, the run made +1.9
+// and +1.0 m^3 of sand, 0.17 % and 0.10 % of the exchange, without and with
+// the gate; on a gate's bottom 0.3 m deep the lift the held bed was taken
+// to give made 0.024 m^3, 2e-5, that no row showed.)
+struct closed_case {
+    const char* name;
+    std::string cards;   // the structure
+    double gate_bottom;  // its cell's bed (m), 0 without
+};
+
+class ClosedBasinSand : public qel::runtest::program_fixture,
+                        public ::testing::WithParamInterface<closed_case> {
+protected:
+    ClosedBasinSand() : program_fixture("qel_closedsand_") {}
+};
+
+// The storage column of the table's last row that starts with label (0
+// where there is none).
+double last_row_storage(const std::vector<std::string>& out, const std::string& label) {
+    double v = 0.0;
+    for (const std::string& x : out)
+        if (x.rfind(label, 0) == 0) v = std::stod(x.substr(15, 14));
+    return v;
+}
+
+TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
+    write("chan.cart", basin_and_sea());
+    std::string speed = "XYS 1 25 \"speed\"\n", dir = "XYS 2 25 \"dir\"\n";
+    for (int h = 0; h <= 24; ++h) {
+        speed += std::to_string(h) + (h % 2 == 0 ? " 30\n" : " 0\n");
+        dir += std::to_string(h) + (h % 4 < 2 ? " 270\n" : " 90\n");
+    }
+    write("speed.xys", speed);
+    write("dir.xys", dir);
+    write("m.qecards",
+          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nTEMPORAL_SCHEME THREE-LEVEL\nDURATION_RUN 24 hrs\n"
+          "DURATION_RAMP 1 hrs\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
+              GetParam().cards +
+              "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.1\nTRANSPORT_FORMULA LUND-VARL\n"
+              "MORPH_ACCEL_FACTOR 10\nGLOBAL_SEDIMENT_BALANCE ON\nHOT_START_TIME 24\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("m.qecards", 120), 0);
+    const std::vector<std::string> out = lines("stdout.txt");
+    ASSERT_GE(count("stdout.txt", "    Temporal Scheme:            THREE-LEVEL"), 1);
+    std::string row;
+    for (const std::string& x : out)
+        if (x.rfind(" Cumulative    ", 0) == 0) row = x;
+    ASSERT_FALSE(row.empty());
+    std::istringstream in(row.substr(15));
+    double storage = 0, efflux = 0, erosion = 0, deposition = 0, balance = 0, pct = 0;
+    in >> storage >> efflux >> erosion >> deposition >> balance >> pct;
+    ASSERT_FALSE(in.fail()) << row;
+    // nothing leaves the basin; the wind moves thousands of m^3 of sand
+    // (with the morphology's factor) in and out of the bed
+    EXPECT_EQ(efflux, 0.0) << row;
+    EXPECT_GT(deposition - erosion, 4000.0) << row;
+    EXPECT_LT(std::fabs(pct), 1.0e-3) << row;
+    // the sand the method made, which the balance leaves out
+    const double made = last_row_storage(out, " Unscaled Load ") + last_row_storage(out, " Bounded Conc. ");
+
+    // The same from the fields at 24 h: the scheme keeps 1.5 m - 0.5 m1 of
+    // the load of the water m = sum A h C/beta/rhos (m1 a step back; the
+    // water starts clear and the ramp's first step leaves it so), which with
+    // the bed's change sum A (1 - n)(zb - zb0)/10 is the sand the method
+    // made to 1e-5 of the exchange, (deposition - erosion)/10.
+    ASSERT_EQ(count("stdout.txt", "Writing Hotstart File at: 24.0 hrs"), 1);
+    const auto field = [&](const char* name) {
+        return qel::runtest::restart_array(dir_ / "Hot_Start.h5", name);
+    };
+    const std::vector<float> h = field("h"), h1 = field("h1"), c = field("Ctk"), c1 = field("Ctk1"),
+                             b = field("btk"), b1 = field("btk1"), zb = field("zb"), low = field("zb_low");
+    const double dx[12] = {400, 400, 400, 400, 400, 50, 200, 200, 200, 200, 200, 200}, dy[3] = {400, 50, 400};
+    double kept = 0.0, bed = 0.0;
+    std::size_t j = 0;  // the active cells in the grid's order
+    for (int k = 1; k <= 36; ++k) {
+        if (k == 6 || k == 30) continue;
+        ASSERT_LT(j, std::min({h.size(), c1.size(), b1.size(), zb.size(), low.size()}));
+        const double a = dx[(k - 1) % 12] * dy[(k - 1) / 12];
+        kept += a * (1.5 * h[j] * c[j] / b[j] - 0.5 * h1[j] * c1[j] / b1[j]) / 2650.0;
+        // the gate's cell stands on the gate's bottom
+        const double zb0 = GetParam().gate_bottom != 0.0 && k == 18 ? GetParam().gate_bottom : -2.0;
+        bed += a * 0.6 * (static_cast<double>(zb[j]) + low[j] - zb0) / 10.0;
+        ++j;
+    }
+    EXPECT_GT(kept, 1.0);
+    EXPECT_LT(std::fabs(kept + bed - made), 1.0e-5 * (deposition - erosion) / 10.0)
+        << "kept " << kept << " m^3, bed " << bed << " m^3, made " << made << " m^3; " << row;
+}
+
+std::string meth2_gate(const char* bottom) {
+    return std::string(
+               "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\nCELLS 18\n"
+               "DISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.025 0.025\n"
+               "OPEN_HEIGHT 1\nBOTTOM_ELEVATION ") +
+           bottom + "\nMETH 2\nTIDE_GATE_END\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, ClosedBasinSand,
+                         ::testing::Values(closed_case{"None", "", 0.0},
+                                           closed_case{"Meth2Gate", meth2_gate("-1.5"), -1.5},
+                                           closed_case{"ShallowMeth2Gate", meth2_gate("-0.3"), -0.3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Meth2, GateWeirSand,
