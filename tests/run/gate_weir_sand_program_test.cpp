@@ -32,6 +32,27 @@ std::string basin_and_sea() {
     return cart + "GRID_ACTIVITY_END\n";
 }
 
+// The last sediment table's Cumulative row of a run's console lines: the
+// storage, net efflux, erosion, deposition, balance and % error (of what the
+// water exchanged with the bed and the boundaries); read false where the
+// run wrote no such row or it holds no six numbers.
+struct cumulative_row {
+    std::string row;
+    bool read = false;
+    double storage = 0, efflux = 0, erosion = 0, deposition = 0, balance = 0, pct = 0;
+};
+
+cumulative_row last_cumulative(const std::vector<std::string>& out) {
+    cumulative_row r;
+    for (const std::string& x : out)
+        if (x.rfind(" Cumulative    ", 0) == 0) r.row = x;
+    if (r.row.size() <= 15) return r;
+    std::istringstream in(r.row.substr(15));
+    in >> r.storage >> r.efflux >> r.erosion >> r.deposition >> r.balance >> r.pct;
+    r.read = !in.fail();
+    return r;
+}
+
 class GateWeirSand : public qel::runtest::program_fixture,
                      public ::testing::WithParamInterface<std::pair<const char*, std::string>> {
 protected:
@@ -55,17 +76,8 @@ TEST_P(GateWeirSand, KeepsItsSand) {
               "MORPH_ACCEL_FACTOR 10\nGLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n");
     ASSERT_EQ(run("m.qecards", 120), 0);
     const std::vector<std::string> out = lines("stdout.txt");
-    // The last table's Cumulative row: storage, net efflux, erosion,
-    // deposition, balance, % error (of what the water exchanged with the bed
-    // and the boundaries).
-    std::string row;
-    for (const std::string& x : out)
-        if (x.rfind(" Cumulative    ", 0) == 0) row = x;
-    ASSERT_FALSE(row.empty());
-    std::istringstream in(row.substr(15));
-    double storage = 0, efflux = 0, erosion = 0, deposition = 0, balance = 0, pct = 0;
-    in >> storage >> efflux >> erosion >> deposition >> balance >> pct;
-    ASSERT_FALSE(in.fail()) << row;
+    const auto [row, read, storage, efflux, erosion, deposition, balance, pct] = last_cumulative(out);
+    ASSERT_TRUE(read) << row;
     // sand moves: the tide scours the basin's mouth and the sea's
     EXPECT_GT(deposition - erosion, 1000.0) << row;
     EXPECT_LT(std::fabs(pct), 1.0e-2) << row;
@@ -116,13 +128,7 @@ double last_row_storage(const std::vector<std::string>& out, const std::string& 
 
 TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
     write("chan.cart", basin_and_sea());
-    std::string speed = "XYS 1 25 \"speed\"\n", dir = "XYS 2 25 \"dir\"\n";
-    for (int h = 0; h <= 24; ++h) {
-        speed += std::to_string(h) + (h % 2 == 0 ? " 30\n" : " 0\n");
-        dir += std::to_string(h) + (h % 4 < 2 ? " 270\n" : " 90\n");
-    }
-    write("speed.xys", speed);
-    write("dir.xys", dir);
+    for (const auto& [name, text] : qel::runtest::turning_wind_curves()) write(name, text);
     write("m.qecards",
           "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nTEMPORAL_SCHEME THREE-LEVEL\nDURATION_RUN 24 hrs\n"
           "DURATION_RAMP 1 hrs\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n" +
@@ -132,14 +138,8 @@ TEST_P(ClosedBasinSand, KeepsItsSandWithThreeLevels) {
     ASSERT_EQ(run("m.qecards", 120), 0);
     const std::vector<std::string> out = lines("stdout.txt");
     ASSERT_GE(count("stdout.txt", "    Temporal Scheme:            THREE-LEVEL"), 1);
-    std::string row;
-    for (const std::string& x : out)
-        if (x.rfind(" Cumulative    ", 0) == 0) row = x;
-    ASSERT_FALSE(row.empty());
-    std::istringstream in(row.substr(15));
-    double storage = 0, efflux = 0, erosion = 0, deposition = 0, balance = 0, pct = 0;
-    in >> storage >> efflux >> erosion >> deposition >> balance >> pct;
-    ASSERT_FALSE(in.fail()) << row;
+    const auto [row, read, storage, efflux, erosion, deposition, balance, pct] = last_cumulative(out);
+    ASSERT_TRUE(read) << row;
     // nothing leaves the basin; the wind moves thousands of m^3 of sand
     // (with the morphology's factor) in and out of the bed
     EXPECT_EQ(efflux, 0.0) << row;

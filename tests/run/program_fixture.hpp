@@ -159,6 +159,19 @@ inline std::vector<std::pair<std::string, std::string>> small_wave_beach_files(
             {"waves/beach.spc", spc.str()}};
 }
 
+// Wind curves speed.xys and dir.xys for a day that moves water to and fro
+// in a closed basin: 30 m/s in the even hours, from the west (h = 0, 4, 8,
+// ...) and from the east (h = 2, 6, 10, ...) by turns, calm in the odd ones
+// (WIND_SPEED_CURVE speed.xys, WIND_DIRECTION_CURVE dir.xys).
+inline std::vector<std::pair<std::string, std::string>> turning_wind_curves() {
+    std::string speed = "XYS 1 25 \"speed\"\n", dir = "XYS 2 25 \"dir\"\n";
+    for (int h = 0; h <= 24; ++h) {
+        speed += std::to_string(h) + (h % 2 == 0 ? " 30\n" : " 0\n");
+        dir += std::to_string(h) + (h % 4 < 2 ? " 270\n" : " 90\n");
+    }
+    return {{"speed.xys", speed}, {"dir.xys", dir}};
+}
+
 // A 4 x 3 Cartesian grid of 100 m cells, 2 m deep, every cell active.
 // `rows` lines of `n` copies of `v` (the rows of a wave grid's field file).
 inline std::string value_rows(int rows, int n, const std::string& v) {

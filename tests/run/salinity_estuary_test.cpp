@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "h5_record.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
 #include "program_fixture.hpp"
@@ -24,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qel::runtest::restart_array;
 
 // A channel of nx x ny square elements (quadrilaterals) of side d on a flat
 // bed `depth` below the datum: element (i, j), from (1, 1) at the west end
@@ -102,25 +104,6 @@ dataset_steps read_steps(const fs::path& file, const std::string& group) {
     }
     if (td >= 0) H5Dclose(td);
     if (vd >= 0) H5Dclose(vd);
-    H5Fclose(f);
-    return out;
-}
-
-// An array of the running state in the group "Restart" of a hot-start file.
-std::vector<float> restart_array(const fs::path& file, const std::string& name) {
-    std::vector<float> out;
-    hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) return out;
-    hid_t d = H5Dopen2(f, ("Restart/" + name).c_str(), H5P_DEFAULT);
-    if (d >= 0) {
-        hid_t s = H5Dget_space(d);
-        hsize_t n = 0;
-        H5Sget_simple_extent_dims(s, &n, nullptr);
-        H5Sclose(s);
-        out.resize(n);
-        H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data());
-        H5Dclose(d);
-    }
     H5Fclose(f);
     return out;
 }

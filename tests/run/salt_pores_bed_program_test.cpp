@@ -238,15 +238,7 @@ TEST_P(MoundDriesAndWets, KeepsItsSaltAndWater) {
     for (int c = 1; c <= nx * ny; ++c)
         if (in_mound(c)) s[static_cast<std::size_t>(c - 1)] = static_cast<float>(s0);
     write_model_data((dir_ / "sal.h5").string(), {{"Sal/S0", s}});
-    // 30 m/s in the even hours, from the west (h = 0, 4, 8, ...) and from the
-    // east (h = 2, 6, 10, ...) by turns; calm in the odd ones
-    std::string speed = "XYS 1 25 \"speed\"\n", dir = "XYS 2 25 \"dir\"\n";
-    for (int h = 0; h <= 24; ++h) {
-        speed += std::to_string(h) + (h % 2 == 0 ? " 30\n" : " 0\n");
-        dir += std::to_string(h) + (h % 4 < 2 ? " 270\n" : " 90\n");
-    }
-    write("speed.xys", speed);
-    write("dir.xys", dir);
+    for (const auto& [name, text] : qel::runtest::turning_wind_curves()) write(name, text);
     write("m.qecards", std::string("GRID_FILE basin.cart\nHYDRO_TIMESTEP 30 sec\nTEMPORAL_SCHEME ") +
                            GetParam().scheme +
                            "\nDURATION_RUN 24 hrs\nDURATION_RAMP 1 hrs\n"
