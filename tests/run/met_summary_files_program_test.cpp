@@ -55,10 +55,17 @@ TEST_F(MetSummaryFiles, TheSummaryNamesTheMetFileOnlyWhereTheRunWritesIt) {
                                "GRID_FILE basin.cart\nHYDRO_TIMESTEP 300\nDURATION_RUN 2\n"
                                "TIME_SERIES_1 1 2\nWSE_OUT_TIMES_LIST 1\nWIND_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
         ASSERT_EQ(run("c.qecards"), 0) << (dir_ / "stdout.txt");
-        const std::string named = std::string("  Meteorological File:          ") + c.file;
+        // the summary's line of the meteorological file, on the console
+        // and in the log: the file's name, or no such line
         const bool writes = *c.file != '\0';
-        EXPECT_EQ(has_line("stdout.txt", named), writes) << named;
-        EXPECT_EQ(has_line("QEL_DIAG.txt", named), writes) << named;
+        for (const char* out : {"stdout.txt", "QEL_DIAG.txt"}) {
+            std::vector<std::string> met;
+            for (const std::string& l : lines(out))
+                if (l.rfind("  Meteorological File:", 0) == 0) met.push_back(l);
+            EXPECT_EQ(met, writes ? std::vector<std::string>{std::string("  Meteorological File:          ") + c.file}
+                                  : std::vector<std::string>{})
+                << out;
+        }
         // every file the summary names is there after the run
         for (const std::string& l : lines("stdout.txt")) {
             const std::size_t colon = l.find("File:");
