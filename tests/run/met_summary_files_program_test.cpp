@@ -26,7 +26,8 @@ TEST_F(MetSummaryFiles, TheSummaryNamesTheMetFileOnlyWhereTheRunWritesIt) {
             stress += "0.001 0 100325\n";
             wind += "20 0 100325\n";
         }
-    const std::string grid = "WIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 600\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
+    const std::string grid =
+        "WIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 600\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
     struct met_case {
         const char* name;
         std::string cards;
@@ -35,10 +36,12 @@ TEST_F(MetSummaryFiles, TheSummaryNamesTheMetFileOnlyWhereTheRunWritesIt) {
         std::size_t values;   // its values at a time: 12 cells, two for a vector
     } cases[] = {
         {"stress file alone", "QEL_VERSION 5.0\nSTRESS_PRESSURE_SINGLE_FILE stress.txt\n", "", "", 0},
-        {"stress file, stress output", "QEL_VERSION 5.0\nSTRESS_PRESSURE_SINGLE_FILE stress.txt\nWIND_STRESS_OUTPUT ON\n",
-         "c_met.h5", "Simulation/Wind_Stress", 24},
-        {"stress file, pressure output", "QEL_VERSION 5.0\nSTRESS_PRESSURE_SINGLE_FILE stress.txt\nATM_PRESS_OUTPUT ON\n",
-         "c_met.h5", "Simulation/Atm_Pressure", 12},
+        {"stress file, stress output",
+         "QEL_VERSION 5.0\nSTRESS_PRESSURE_SINGLE_FILE stress.txt\nWIND_STRESS_OUTPUT ON\n", "c_met.h5",
+         "Simulation/Wind_Stress", 24},
+        {"stress file, pressure output",
+         "QEL_VERSION 5.0\nSTRESS_PRESSURE_SINGLE_FILE stress.txt\nATM_PRESS_OUTPUT ON\n", "c_met.h5",
+         "Simulation/Atm_Pressure", 12},
         {"wind file", "QEL_VERSION 5.0\nWIND_PRESSURE_SINGLE_FILE wind.txt\n", "c_met.h5",
          "Simulation/Wind_Velocity", 24},
         // a card file without a version writes one file: it is not the
@@ -51,9 +54,10 @@ TEST_F(MetSummaryFiles, TheSummaryNamesTheMetFileOnlyWhereTheRunWritesIt) {
         write("basin.cart", basin_cart());
         write("stress.txt", stress);
         write("wind.txt", wind);
-        write("c.qecards", c.cards + grid +
-                               "GRID_FILE basin.cart\nHYDRO_TIMESTEP 300\nDURATION_RUN 2\n"
-                               "TIME_SERIES_1 1 2\nWSE_OUT_TIMES_LIST 1\nWIND_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+        write("c.qecards",
+              c.cards + grid +
+                  "GRID_FILE basin.cart\nHYDRO_TIMESTEP 300\nDURATION_RUN 2\n"
+                  "TIME_SERIES_1 1 2\nWSE_OUT_TIMES_LIST 1\nWIND_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
         ASSERT_EQ(run("c.qecards"), 0) << (dir_ / "stdout.txt");
         // the summary's line of the meteorological file, on the console
         // and in the log: the file's name, or no such line
@@ -62,14 +66,16 @@ TEST_F(MetSummaryFiles, TheSummaryNamesTheMetFileOnlyWhereTheRunWritesIt) {
             std::vector<std::string> met;
             for (const std::string& l : lines(out))
                 if (l.rfind("  Meteorological File:", 0) == 0) met.push_back(l);
-            EXPECT_EQ(met, writes ? std::vector<std::string>{std::string("  Meteorological File:          ") + c.file}
+            EXPECT_EQ(met, writes ? std::vector<std::string>{std::string("  Meteorological File:          ") +
+                                                             c.file}
                                   : std::vector<std::string>{})
                 << out;
         }
         // every file the summary names is there after the run
         for (const std::string& l : lines("stdout.txt")) {
             const std::size_t colon = l.find("File:");
-            if (l.rfind("  ", 0) != 0 || colon == std::string::npos || l.find("Diagnostic") != std::string::npos)
+            if (l.rfind("  ", 0) != 0 || colon == std::string::npos ||
+                l.find("Diagnostic") != std::string::npos)
                 continue;
             if (l.find(".h5") == std::string::npos) continue;
             const std::string f = l.substr(l.find_last_of(' ') + 1);
@@ -84,18 +90,22 @@ TEST_F(MetSummaryFiles, TheSummaryNamesTheMetFileOnlyWhereTheRunWritesIt) {
             continue;
         }
         // the list chosen for the wind output is named, with what writes it
-        EXPECT_TRUE(has_line("stdout.txt",
-                             "WARNING: WIND_OUT_TIMES_LIST 1: the wind-stress file holds no wind velocity, and no "
-                             "stress or pressure output is on"));
-        EXPECT_TRUE(has_line("stdout.txt",
-                             "  WIND_STRESS_OUTPUT ON or ATM_PRESS_OUTPUT ON writes its stress or pressure; this "
-                             "output is not written"));
+        EXPECT_TRUE(
+            has_line("stdout.txt",
+                     "WARNING: WIND_OUT_TIMES_LIST 1: the wind-stress file holds no wind velocity, and no "
+                     "stress or pressure output is on"));
+        EXPECT_TRUE(
+            has_line("stdout.txt",
+                     "  WIND_STRESS_OUTPUT ON or ATM_PRESS_OUTPUT ON writes its stress or pressure; this "
+                     "output is not written"));
     }
     const std::string readme = doc_text("README.md");
     const char* words =
-        "`WARNING: WIND_OUT_TIMES_LIST 1: the wind-stress file holds no wind velocity, and no stress or pressure "
+        "`WARNING: WIND_OUT_TIMES_LIST 1: the wind-stress file holds no wind velocity, and no stress or "
+        "pressure "
         "output is on` (a run of `STRESS_PRESSURE_SINGLE_FILE` writes its `NAME_met.h5` only with "
-        "`WIND_STRESS_OUTPUT` or `ATM_PRESS_OUTPUT` on, and its settings summary names no `Meteorological File:` "
+        "`WIND_STRESS_OUTPUT` or `ATM_PRESS_OUTPUT` on, and its settings summary names no `Meteorological "
+        "File:` "
         "without them)";
     EXPECT_NE(readme.find(words), std::string::npos) << "README.md lacks: " << words;
 }

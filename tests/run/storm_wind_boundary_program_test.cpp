@@ -62,8 +62,8 @@ void storm_wind(double x, double y, double t, double& u, double& v) {
 
 // The model's wind stress over the water density, (rho_a/rho_w) Cd |W| W_s.
 double stress(double w, double ws) {
-    const double cd = w <= 30.0 ? std::pow(0.4 / (14.56 - 2.0 * std::log(w)), 2.0)
-                                : std::max(0.00386 - 4.0e-5 * w, 0.0015);
+    const double cd =
+        w <= 30.0 ? std::pow(0.4 / (14.56 - 2.0 * std::log(w)), 2.0) : std::max(0.00386 - 4.0e-5 * w, 0.0015);
     return 0.0012 * cd * w * ws;
 }
 
@@ -164,37 +164,37 @@ struct storm_figure {
     const char* value;  // "south end", "south end's own", "north end", "north end's own", "most off"
     double lo, hi;
 };
+// the correction's row of the table, at 4 h and at 9 h
+constexpr const char* on_4h =
+    "| on | the storm's wind | south end +1.63 m (own +0.30 m), north end −0.50 m (own +0.14 m): 1.33 m off "
+    "|";
+constexpr const char* on_9h =
+    "south end +0.82 m (own +0.15 m), north end −1.30 m (own +0.26 m): 1.56 m off |";
 const storm_figure figures[] = {
-    {"docs/CARDS.md", "| on | the storm's wind | south end +1.63 m (own +0.30 m), north end −0.50 m (own +0.14 m): 1.33 m off |",
-     "on, wind", 4, "south end", 1.625, 1.635},
-    {"docs/CARDS.md", "| on | the storm's wind | south end +1.63 m (own +0.30 m), north end −0.50 m (own +0.14 m): 1.33 m off |",
-     "on, wind", 4, "south end's own", 0.295, 0.305},
-    {"docs/CARDS.md", "| on | the storm's wind | south end +1.63 m (own +0.30 m), north end −0.50 m (own +0.14 m): 1.33 m off |",
-     "on, wind", 4, "north end", -0.505, -0.495},
-    {"docs/CARDS.md", "| on | the storm's wind | south end +1.63 m (own +0.30 m), north end −0.50 m (own +0.14 m): 1.33 m off |",
-     "on, wind", 4, "north end's own", 0.135, 0.145},
-    {"docs/CARDS.md", "| on | the storm's wind | south end +1.63 m (own +0.30 m), north end −0.50 m (own +0.14 m): 1.33 m off |",
-     "on, wind", 4, "most off", 1.325, 1.335},
-    {"docs/CARDS.md", "south end +0.82 m (own +0.15 m), north end −1.30 m (own +0.26 m): 1.56 m off |", "on, wind", 9,
-     "south end", 0.815, 0.825},
-    {"docs/CARDS.md", "south end +0.82 m (own +0.15 m), north end −1.30 m (own +0.26 m): 1.56 m off |", "on, wind", 9,
-     "south end's own", 0.145, 0.155},
-    {"docs/CARDS.md", "south end +0.82 m (own +0.15 m), north end −1.30 m (own +0.26 m): 1.56 m off |", "on, wind", 9,
-     "north end", -1.305, -1.295},
-    {"docs/CARDS.md", "south end +0.82 m (own +0.15 m), north end −1.30 m (own +0.26 m): 1.56 m off |", "on, wind", 9,
-     "north end's own", 0.255, 0.265},
-    {"docs/CARDS.md", "south end +0.82 m (own +0.15 m), north end −1.30 m (own +0.26 m): 1.56 m off |", "on, wind", 9,
-     "most off", 1.555, 1.565},
+    {"docs/CARDS.md", on_4h, "on, wind", 4, "south end", 1.625, 1.635},
+    {"docs/CARDS.md", on_4h, "on, wind", 4, "south end's own", 0.295, 0.305},
+    {"docs/CARDS.md", on_4h, "on, wind", 4, "north end", -0.505, -0.495},
+    {"docs/CARDS.md", on_4h, "on, wind", 4, "north end's own", 0.135, 0.145},
+    {"docs/CARDS.md", on_4h, "on, wind", 4, "most off", 1.325, 1.335},
+    {"docs/CARDS.md", on_9h, "on, wind", 9, "south end", 0.815, 0.825},
+    {"docs/CARDS.md", on_9h, "on, wind", 9, "south end's own", 0.145, 0.155},
+    {"docs/CARDS.md", on_9h, "on, wind", 9, "north end", -1.305, -1.295},
+    {"docs/CARDS.md", on_9h, "on, wind", 9, "north end's own", 0.255, 0.265},
+    {"docs/CARDS.md", on_9h, "on, wind", 9, "most off", 1.555, 1.565},
     {"docs/CARDS.md", "| on | pressure alone | 0.03 m | 0.03 m |", "on, no wind", 4, "most off", 0.0, 0.035},
     {"docs/CARDS.md", "| on | pressure alone | 0.03 m | 0.03 m |", "on, no wind", 9, "most off", 0.0, 0.035},
-    {"docs/CARDS.md", "| off | the storm's wind | 0.13 m | 0.14 m |", "off, wind", 4, "most off", 0.125, 0.135},
-    {"docs/CARDS.md", "| off | the storm's wind | 0.13 m | 0.14 m |", "off, wind", 9, "most off", 0.135, 0.145},
-    {"docs/CARDS.md", "| off | pressure alone | 0.10 m | 0.13 m |", "off, no wind", 4, "most off", 0.095, 0.105},
-    {"docs/CARDS.md", "| off | pressure alone | 0.10 m | 0.13 m |", "off, no wind", 9, "most off", 0.125, 0.135},
-    {"README.md", "the string's cells stand up to 1.56 m off their own inverse barometer", "on, wind", 9, "most off",
-     1.555, 1.565},
-    {"README.md", "with the correction off and the curve they stand within 0.14 m of it", "off, wind", 9, "most off",
-     0.135, 0.145},
+    {"docs/CARDS.md", "| off | the storm's wind | 0.13 m | 0.14 m |", "off, wind", 4, "most off", 0.125,
+     0.135},
+    {"docs/CARDS.md", "| off | the storm's wind | 0.13 m | 0.14 m |", "off, wind", 9, "most off", 0.135,
+     0.145},
+    {"docs/CARDS.md", "| off | pressure alone | 0.10 m | 0.13 m |", "off, no wind", 4, "most off", 0.095,
+     0.105},
+    {"docs/CARDS.md", "| off | pressure alone | 0.10 m | 0.13 m |", "off, no wind", 9, "most off", 0.125,
+     0.135},
+    {"README.md", "the string's cells stand up to 1.56 m off their own inverse barometer", "on, wind", 9,
+     "most off", 1.555, 1.565},
+    {"README.md", "with the correction off and the curve they stand within 0.14 m of it", "off, wind", 9,
+     "most off", 0.135, 0.145},
 };
 
 // The ghost cell beyond the west side of the string's j-th cell (from 0):
@@ -224,8 +224,10 @@ TEST_F(StormWindBoundary, TheCorrectionTiltsTheStringByTheWindsSetUpAlongIt) {
          {"g h ∂η/∂s = τs/ρw", "0.18 m per 10 km of a 35 m/s wind (τs/ρw = 3.6e-3 m²/s²) along 20 m of water",
           "at 4 h within 0.13 m of them under the wind, 0.03 m without",
           "along the string, to 0.01 m (1.45 m at the south end at 4 h)",
-          "the inverse barometer of the cell n/2 all along, the wind or none, 0.12 m off the north end's own at 4 h"})
-        EXPECT_NE(docs.at("docs/CARDS.md").find(words), std::string::npos) << "docs/CARDS.md lacks: " << words;
+          "the inverse barometer of the cell n/2 all along, the wind or none, 0.12 m off the north end's own "
+          "at 4 h"})
+        EXPECT_NE(docs.at("docs/CARDS.md").find(words), std::string::npos)
+            << "docs/CARDS.md lacks: " << words;
     // the worked slope of 35 m/s over 20 m of water, over 10 km
     EXPECT_NEAR(stress(35.0, 35.0), 3.6e-3, 0.05e-3);
     EXPECT_NEAR(stress(35.0, 35.0) / (g * depth) * 1.0e4, 0.18, 0.005);
@@ -233,7 +235,9 @@ TEST_F(StormWindBoundary, TheCorrectionTiltsTheStringByTheWindsSetUpAlongIt) {
     struct run_case {
         const char* name;
         bool wind, correction;
-    } cases[] = {{"on, wind", true, true}, {"on, no wind", false, true}, {"off, wind", true, false},
+    } cases[] = {{"on, wind", true, true},
+                 {"on, no wind", false, true},
+                 {"off, wind", true, false},
                  {"off, no wind", false, false}};
     std::vector<double> held_off_wind;
     for (const run_case& c : cases) {
@@ -250,12 +254,13 @@ TEST_F(StormWindBoundary, TheCorrectionTiltsTheStringByTheWindsSetUpAlongIt) {
             v["north end"] = s.eta.back();
             v["north end's own"] = s.ib.back();
             v["most off"] = 0.0;
-            for (int j = 0; j < ny; ++j) v["most off"] = std::max(v["most off"], std::fabs(s.eta[j] - s.ib[j]));
+            for (int j = 0; j < ny; ++j)
+                v["most off"] = std::max(v["most off"], std::fabs(s.eta[j] - s.ib[j]));
             for (const storm_figure& f : figures) {
                 if (c.name != std::string(f.run) || std::fabs(f.t - t) > 1.0e-9) continue;
                 const double x = v.at(f.value);
-                std::printf("[figure] %s, %.0f h, %s: %.4f (the docs: %g to %g)\n", c.name, t, f.value, x, f.lo,
-                            f.hi);
+                std::printf("[figure] %s, %.0f h, %s: %.4f (the docs: %g to %g)\n", c.name, t, f.value, x,
+                            f.lo, f.hi);
                 EXPECT_GE(x, f.lo) << f.doc << ": " << f.words << "\n  " << t << " h, " << f.value;
                 EXPECT_LE(x, f.hi) << f.doc << ": " << f.words << "\n  " << t << " h, " << f.value;
             }
@@ -279,9 +284,10 @@ TEST_F(StormWindBoundary, TheCorrectionTiltsTheStringByTheWindsSetUpAlongIt) {
             cells_off = std::max(cells_off, std::fabs(s.eta[j] - held.back()));
             own_off = std::max(own_off, std::fabs(held.back() - s.ib[j]));
         }
-        std::printf("[figure] %s, 4 h: held ends %.4f %.4f, hand-worked set-up at the ends %.4f %.4f, cells off "
-                    "the held levels %.4f, held levels off their own inverse barometer %.4f\n",
-                    c.name, held.front(), held.back(), n.front(), n.back(), cells_off, own_off);
+        std::printf(
+            "[figure] %s, 4 h: held ends %.4f %.4f, hand-worked set-up at the ends %.4f %.4f, cells off "
+            "the held levels %.4f, held levels off their own inverse barometer %.4f\n",
+            c.name, held.front(), held.back(), n.front(), n.back(), cells_off, own_off);
         // the docs: the cells within 0.13 m of the held levels under the
         // wind, 0.03 m without; the set-up 1.45 m at the south end; the
         // levels held without the correction 0.12 m off the north end's own

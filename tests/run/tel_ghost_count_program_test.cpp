@@ -50,7 +50,8 @@ TEST_F(TelGhostCount, ASideFacingTwoLandHalvesHasOneGhostAHalfSideBesideWaterOne
 
     const std::string cards = doc_text("docs/CARDS.md");
     for (const char* words :
-         {"one beyond each side of a water cell that has no water cell next to it, of the cell's size however "
+         {"one beyond each side of a water cell that has no water cell next to it, of the cell's size "
+          "however "
           "many land records the side faces (a side facing two land records has one ghost, not two)",
           "and one of half the cell's size beyond each half side that faces a land record (−999) where the "
           "other half faces a water cell"})
