@@ -429,6 +429,14 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             switch_off(oc, off, sw,
                        {"the pressure comes from a curve, which forms no pressure field",
                         "The curve's pressure acts on the water level of the boundaries only"});
+    // A wind-stress file holds no wind velocity: its group writes the
+    // stress and the pressure only where their outputs are on, and with
+    // neither on it writes no file, which the summary must then not name.
+    if (env.wind_on && env.wind_no_velocity && !oc.wind_stress_output && !oc.wind_stress_mag_output &&
+        !oc.atm_press_output && !oc.atm_press_grad_output)
+        drop_list(oc, off, og_met,
+                  {"the wind-stress file holds no wind velocity, and no stress or pressure output is on",
+                   "WIND_STRESS_OUTPUT ON or ATM_PRESS_OUTPUT ON writes its stress or pressure"});
     // (6) residuals of the implicit scheme in debug mode
     const bool residuals = env.implicit && env.debug_mode;
     for (bool output_ctl::*sw :
