@@ -396,6 +396,17 @@ void wind_field(wave_model& wm, int NI, int NJ) {
     wave_spectrum_in& s = wm.spc;
     if (wm.state.npass == 2) {
         half_turn_vectors(sv.wind_u, sv.wind_v);
+    } else if (wm.pass.wind_staged) {
+        // read ahead of the orientation: placed by the map and the component table
+        wave_pass_data& p = wm.pass;
+        p.wind_staged = false;
+        wave_print(p.wind_lines);
+        for (int J = 1; J <= NJ; ++J)
+            for (int I = 1; I <= NI; ++I) {
+                int i = 0, j = 0;
+                orient_cell(g.imod, NI, NJ, I, J, i, j);
+                orient_vector(g.imod, p.wind_in_u(I, J), p.wind_in_v(I, J), sv.wind_u(i, j), sv.wind_v(i, j));
+            }
     } else {
         line_reader& in = *wm.wind_in;
         try {
@@ -437,6 +448,44 @@ void wind_field(wave_model& wm, int NI, int NJ) {
 }
 
 }  // namespace
+
+float wave_stage_wind_record(wave_model& wm) {
+    wave_pass_data& p = wm.pass;
+    const int NI = wm.grid.depth_in.n1(), NJ = wm.grid.depth_in.n2();
+    if (p.wind_in_u.n1() != NI || p.wind_in_u.n2() != NJ) {
+        p.wind_in_u.allocate(NI, NJ);
+        p.wind_in_v.allocate(NI, NJ);
+    }
+    p.wind_lines.clear();
+    line_reader& in = *wm.wind_in;
+    try {
+        // The records of earlier steering cycles are passed over, then this record's.
+        for (int c = 1; c <= wm.cycles.wind_cycle; ++c) {
+            const float idx = wind_index_line(in);
+            p.wind_lines.push_back(wave_line("Wind Index =", idx));
+            read_vector_field(in, "Wind file", NI, NJ, 0, p.wind_in_u, p.wind_in_v, wave_wind_range);
+        }
+        const float idx = wind_index_line(in);
+        p.wind_lines.push_back(wave_line("Wind Index =", idx));
+        p.wind_lines.push_back(" ");
+        read_vector_field(in, "Wind file", NI, NJ, 0, p.wind_in_u, p.wind_in_v, wave_wind_range);
+    } catch (const io_error& e) {
+        diag_error("Could not read the wind file " + in.name(), std::string(e.detail()));
+    }
+    p.wind_staged = true;
+    // the direction of its fastest cell on the input axes, degrees
+    float wmax = 0.0f, dir = 0.0f;
+    for (int J = 1; J <= NJ; ++J)
+        for (int I = 1; I <= NI; ++I) {
+            const float u = p.wind_in_u(I, J), v = p.wind_in_v(I, J);
+            const float w = std::sqrt(u * u + v * v);
+            if (w > wmax) {
+                wmax = w;
+                dir = std::atan2(v, u + 0.0001f) / deg2rad_f;
+            }
+        }
+    return dir;
+}
 
 void wave_skip_wind_record(wave_model& wm) {
     const wave_options& o = wm.opts;

@@ -6,7 +6,11 @@
 // that skips the march.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
+#include "control/math_constants.hpp"
+#include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
@@ -36,6 +40,89 @@ void corners(const wave_array<float>& q, int ni, int nj, wave_array<float>& Q) {
     for (int j = 2; j <= nj; ++j) Q(ni + 1, j) = (q(ni, j - 1) + q(ni, j)) / 2.0f;
 }
 
+// Significant height Hm0 of a fetch-limited wind sea, wind U over the fetch
+// F of water of depth d (the growth curve of Young and Verhagen, 1996, which
+// tends to JONSWAP's Hm0 = 1.6e-3 U sqrt(F / g) in deep water):
+//   g^2 E / U^4 = 3.64e-3 [tanh A tanh(B / tanh A)]^1.74,  Hm0 = 4 sqrt(E),
+//   A = 0.493 (g d / U^2)^0.75,  B = 3.13e-3 (g F / U^2)^0.57
+float fetch_limited_height(float U, float d, float F, float g) {
+    if (!(U > 0.0f) || !(d > 0.0f) || !(F > 0.0f)) return 0.0f;
+    const float u2 = U * U;
+    const float tA = std::tanh(0.493f * std::pow(g * d / u2, 0.75f));
+    const float B = 3.13e-3f * std::pow(g * F / u2, 0.57f);
+    const float eps = 3.64e-3f * std::pow(tA * std::tanh(B / tA), 1.74f);
+    return 4.0f * std::sqrt(eps) * u2 / g;
+}
+
+// Mean depth of the wet cells of the boundary column (0 when none is wet).
+float boundary_depth(const wave_grid& g) {
+    double sum = 0.0;
+    int n = 0;
+    for (int j = 1; j <= g.nj; ++j)
+        if (g.depth_wl(1, j) > 0.0f) {
+            sum += g.depth_wl(1, j);
+            ++n;
+        }
+    return n > 0 ? static_cast<float>(sum / n) : 0.0f;
+}
+
+// Length of the grid along the march, the sum of the cell sizes along i.
+float grid_length(const wave_grid& g) {
+    double w = 0.0;
+    for (int i = 1; i <= g.ni; ++i) w += g.dx_c(i, 1);
+    return static_cast<float>(w);
+}
+
+// Width of the grid across the march, the sum of the cell sizes along j.
+float grid_width(const wave_grid& g) {
+    double w = 0.0;
+    for (int j = 1; j <= g.nj; ++j) w += g.dy_c(j, 1);
+    return static_cast<float>(w);
+}
+
+// A record's wind that blows across the march or against it: the march
+// grows a wind sea along i only, over the fetch along i, and holds only the
+// waves that travel into the grid across column 1. Named once per record
+// (the first pass of a record of two passes), with the direction in the
+// input grid's frame.
+void wind_direction_warning(const wave_model& wm, float U, float theta_w) {
+    const int npass = wm.state.npass;
+    if (U < 0.1f || npass == 2) return;
+    float th = theta_w / deg2rad_f;  // computational frame, degrees
+    while (th > 180.0f) th -= 360.0f;
+    while (th <= -180.0f) th += 360.0f;
+    const bool across = std::fabs(th) > 45.0f && std::fabs(th) < 135.0f;
+    const bool against = std::fabs(th) >= 135.0f && npass == 0;
+    if (!across && !against) return;
+    const int imod = wm.grid.imod;
+    float th_in = th + (imod == 1 ? 90.0f : imod == 3 ? -90.0f : imod == 2 ? 180.0f : 0.0f);
+    while (th_in > 180.0f) th_in -= 360.0f;
+    while (th_in <= -180.0f) th_in += 360.0f;
+    char dir[96];
+    std::snprintf(dir, sizeof dir, "towards %.1f deg from the grid's I axis", static_cast<double>(th_in));
+    const bool file = wm.cycles.wind_on;
+    const std::string whose = file ? "the wind of its wind file" : "its wind";
+    if (across) {
+        char l2[200];
+        std::snprintf(l2, sizeof l2,
+                      "  The march grows the sea of a wind across it along the march (%.0f m), not over its "
+                      "fetch across the grid (%.0f m): its growth there is not fetch-limited",
+                      static_cast<double>(grid_length(wm.grid)), static_cast<double>(grid_width(wm.grid)));
+        diag_record_warning(wave_record_name(wm), "a record's wind blows across the march",
+                            whose + " blows across the march, " + dir, l2,
+                            "  Turn the grid to march downwind (option iprp 2; incident waves that do not "
+                            "travel into the turned grid are dropped) or give a grid whose I axis lies along "
+                            "the wind");
+    } else {
+        diag_record_warning(wave_record_name(wm), "a record's wind blows against the march",
+                            whose + " blows against the march, " + dir,
+                            "  The grid holds only waves that travel into it across its seaward column: "
+                            "this wind raises no sea there",
+                            "  Turn the grid to march downwind (option iprp 2, which drops the record's "
+                            "incident waves) or compute the opposite half plane too (option iview 1)");
+    }
+}
+
 }  // namespace
 
 void wave_corner_currents(wave_model& wm, int run_mode) {
@@ -61,8 +148,18 @@ void wave_growth_check(wave_model& wm) {
         // Hw = cos(theta_w - theta_m) |sin theta_w| U^1.5 / (17.8 sqrt(g fp))
         const float theta_w = s.wind_dir;
         const float theta_m = std::atan2(p.ey, p.ex);
-        const float hw = std::cos(theta_w - theta_m) * std::fabs(std::sin(theta_w)) * std::pow(U, 1.5f) /
-                         (17.8f * std::sqrt(wm.cst.g * s.peak_freq));
+        float hw = std::cos(theta_w - theta_m) * std::fabs(std::sin(theta_w)) * std::pow(U, 1.5f) /
+                   (17.8f * std::sqrt(wm.cst.g * s.peak_freq));
+        // A wind across the grid grows its sea over the grid's width along
+        // the wind, F = width / |sin theta_w|: Hw is held to the fetch-limited
+        // height of that fetch in the boundary column's mean depth, of the
+        // wind's own speed (a wind file's record speed is half its cells'
+        // mean speed).
+        const float sin_w = std::fabs(std::sin(theta_w));
+        const float u_wind = wm.cycles.wind_on ? 2.0f * U : U;
+        if (hw > 0.0f && sin_w > 0.0f)
+            hw = std::fmin(hw,
+                           fetch_limited_height(u_wind, boundary_depth(g), grid_width(g) / sin_w, wm.cst.g));
         if (hw > s.hs0) {
             wave_print(
                 {wave_line("Max Windwave(m) =", hw, "m, wind speed =", U), "*** Inflat incident wave ***"});
@@ -78,6 +175,7 @@ void wave_growth_check(wave_model& wm) {
                         std::pow(std::fabs(g.depth_wl(1, j)) / dmax, 0.25f);
         }
     }
+    wind_direction_warning(wm, U, s.wind_dir);
     p.h_factor = 4.0f;
     std::fill(p.h_bnd.begin(), p.h_bnd.end(), s.hs0);
     wave_print({" "});

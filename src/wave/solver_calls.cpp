@@ -16,13 +16,8 @@
 
 namespace qel {
 
-namespace {
-
-// The record a warning of the march names: the spectrum record by its place
-// in the spectrum file and its id and, in a coupled run, the wave run that
-// took it (a coupled run takes the file's records again from its first
-// when they run out, so the run's count and the record's place part).
-std::string record_name(const wave_model& wm) {
+// The record a warning of the pass names (wave_record_phases.hpp).
+std::string wave_record_name(const wave_model& wm) {
     const wave_spectrum_in& s = wm.spc;
     const int place = wm.opts.ibnd >= 1 ? s.nest_done : s.plain_read;
     char id[32];
@@ -34,6 +29,8 @@ std::string record_name(const wave_model& wm) {
     return name;
 }
 
+namespace {
+
 // The limits the growth of the wind sea reached in the march, and the cells
 // and frequencies where the current blocked the waves, each named in one
 // warning per pass; the cells as the input grid numbers them.
@@ -44,7 +41,7 @@ void report_blocking(const wave_model& wm) {
     const std::string held = "the growth of the wind sea was held at the model's limits";
     if (sv.growth_held_column > 0 || sv.growth_held_height > 0)
         diag_record_warning(
-            record_name(wm), held, held,
+            wave_record_name(wm), held, held,
             "  The action of a cell at most 1 + tanh(h/5)/2 times the upwind cell's per 300 m: " +
                 std::to_string(sv.growth_held_column) + " cells",
             "  The height at most 1.5 times the upwind cell's per 300 m (then sqrt 2 times it): " +
@@ -66,7 +63,7 @@ void report_blocking(const wave_model& wm) {
     }
     if (sv.blocked_cells.size() > shown)
         cl += " and " + std::to_string(sv.blocked_cells.size() - shown) + " more";
-    diag_record_warning(record_name(wm),
+    diag_record_warning(wave_record_name(wm),
                         "the current blocks the waves (Cg + U <= 0); their energy stops there",
                         "the current blocks the waves (Cg + U <= 0) in " +
                             std::to_string(sv.blocked_cells.size()) + " cells; their energy stops there",

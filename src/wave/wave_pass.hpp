@@ -10,6 +10,7 @@
 // live in the solver state (wave_solver_state), where the march reads
 // them.
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct wave_pass_data {
     float wind_max = 0.0f;        // largest cell wind speed of the record, m/s
     float fric_max = 0.0f;        // largest friction coefficient of the pass (Fmax)
     wave_array<float> eta_block;  // a water-level block as read, before it is applied
+    // The record's wind file block read ahead of the orientation (a wind-sea
+    // record turns to its wind), on the input axes, and its console lines.
+    bool wind_staged = false;
+    wave_array<float> wind_in_u, wind_in_v;
+    std::vector<std::string> wind_lines;
 
     // ---- grid conditioning ------------------------------------------------------
     int first_struct_col = 10000;       // first column holding a structure cell, minus 1

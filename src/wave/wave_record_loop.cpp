@@ -453,6 +453,10 @@ bool run_pass(const run_control& rc, wave_model& wm) {
     } else if (st.npass == 1) {
         g.imod = 0;
     } else if (s.wind_speed >= 0.1f && st.iprp_rec == 2) {
+        // With a wind file the grid turns to the file's wind, not to the
+        // header's direction (a header wind of 0 would march across or
+        // against the file's wind).
+        if (wm.cycles.wind_on && wm.wind_in) s.wind_dir = wave_stage_wind_record(wm);
         orient_by_wind(g, s);
     } else {
         g.imod = 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // The phases of a pass that follow the record's spectrum and orientation:
 // the record's input fields, the grid conditioning, the cell lists, the
 // frequency-bin reduction, the solver sequence and the outputs. Each is
@@ -33,6 +35,10 @@ void wave_record_fields(wave_model& wm, int run_mode);
 // run continued from its hot start passes over those of the wave runs made
 // before it); nothing when the run reads no wind file.
 void wave_skip_wind_record(wave_model& wm);
+// The record's wind file block read ahead of the orientation, on the input
+// axes (the record's fields then place it on the turned grid); returns the
+// direction of its fastest cell, degrees from the I axis.
+float wave_stage_wind_record(wave_model& wm);
 void wave_condition_grid_b(wave_model& wm);
 // Reflection and block cell lists of the pass.
 void wave_record_cell_lists(wave_model& wm);
@@ -48,6 +54,11 @@ void wave_solve_pass(wave_model& wm);
 // solver: boundary spectrum and march (when `march`), setup (irs > 0).
 void wave_solver_inputs(wave_model& wm);
 void wave_solver_calls(wave_model& wm, bool march);
+// The record a warning of the pass names: the spectrum record by its place
+// in the spectrum file and its id and, in a coupled run, the wave run that
+// took it (a coupled run takes the file's records again from its first
+// when they run out, so the run's count and the record's place part).
+std::string wave_record_name(const wave_model& wm);
 void wave_march_call(wave_model& wm);
 void wave_setup_call(wave_model& wm);
 // The first pass's results saved, turned by a half turn, for the second.

@@ -32,11 +32,12 @@ wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_g
     c.f0 = 0.5f * s2 / std::sqrt(wave_grav);
     // U_fetch = U tanh(X / 1000 m), X the fetch from the offshore edge to the
     // end of column i: the wind builds up over the first kilometre whatever
-    // the cell size
-    if (wind_speed >= 0.1f) {
+    // the cell size (a wind field's cells each ramp their own wind)
+    if (wind_speed >= 0.1f || s.wind_field_on > 0) {
         float X = 0.0f;
         for (int c = 1; c <= i; ++c) X += gr.dx_c(std::min(c, gr.dx_c.n1()), 1);
-        c.u_fetch = wind_speed * std::tanh(X / wave_fetch_ramp);
+        c.fetch_ramp = std::tanh(X / wave_fetch_ramp);
+        if (wind_speed >= 0.1f) c.u_fetch = wind_speed * c.fetch_ramp;
     }
     // wind input and whitecapping coefficients
     c.c1 = 2.0e-5f * s2 / (wave_grav * dth * 0.03f);
@@ -67,6 +68,7 @@ wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_s
         cell.u = std::sqrt(wu * wu + wv * wv);
         cell.wdir = std::atan2(wv, wu);
     }
+    cell.u_fetch = cell.u * c.fetch_ramp;
     if (cell.u > 0.1f) {
         T += 1.0f;
         if (o.nonln == 1) c.c1 = 1.5f * c.c1_base;  // for this and the later cells of the call
@@ -121,8 +123,9 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
     if (s.bref_pass == 0) {
         dw /= 1.0f + 5.0f * cell.tanh_inc;
         if (U >= 0.1f) {
-            // wind input S_w = c_1 G+ log10(rho) / rho, G = U_fetch cos(delta) - Cg
-            float G = std::cos(delta) * c.u_fetch - b.cg_lo;
+            // wind input S_w = c_1 G+ log10(rho) / rho, G = U_fetch cos(delta) - Cg,
+            // U_fetch the cell's own wind ramped over the fetch
+            float G = std::cos(delta) * cell.u_fetch - b.cg_lo;
             if (hw < 5.0f) G *= 2.0f - std::tanh(hw / 2.0f);
             float gp = std::fmax(0.0f, G);
             if (o.nonln == 1) gp = std::fmax(1.0f, gp);

@@ -25,6 +25,7 @@ struct wave_source_call {
     float c_b = 0.0f;         // nonlinear coefficient of the frequency neighbours
     float f0 = 0.0f;          // bottom friction scale 0.5 sigma^2 / sqrt(g)
     float u_fetch = 0.0f;     // record wind with the fetch ramp, m/s (set from 0.1 m/s)
+    float fetch_ramp = 0.0f;  // the ramp tanh(X / 1 km) of the column
     float c1 = 0.0f;          // wind input coefficient
     float c1_base = 0.0f;     // its value before the nonlinear boost
     float c2 = 0.0f;          // whitecapping coefficient
@@ -40,6 +41,7 @@ struct wave_source_cell {
     int j = 0;
     float u = 0.0f;          // local wind speed, m/s
     float wdir = 0.0f;       // local wind direction, rad
+    float u_fetch = 0.0f;    // local wind with the fetch ramp, m/s
     float h = 0.0f;          // depth_wl(i, j)
     float h_up = 0.0f;       // upwind height march_height(i-1, j), m
     bool nl_active = false;  // the nonlinear terms act in this cell

@@ -222,15 +222,17 @@ TEST_F(RecordFields, CurrentFileChecks) {
 }
 
 TEST_F(RecordFields, WindFieldOnTheTurnedGridAndItsStatistics) {
-    // A wind along J (0, 10) read on grids turned by a quarter turn either way.
+    // A wind along J (0, 10) and against it (0, -10) read on grids turned by
+    // a quarter turn either way: a wind-sea record turns to its wind file's
+    // wind, whatever its header's direction, so that it blows along i.
     struct turn_case {
-        float header_dir;
+        float header_dir, V;
         int imod;
         float u;
     };
-    for (const auto& c : {turn_case{90.0f, 1, 10.0f}, turn_case{-90.0f, 3, -10.0f}}) {
+    for (const auto& c : {turn_case{-90.0f, 10.0f, 1, 10.0f}, turn_case{90.0f, -10.0f, 3, 10.0f}}) {
         wm_ = qel::wave_model{};
-        write("case.wnd", "1 1\n1\n" + uniform_pairs(NI, NJ, 0.0f, 10.0f));
+        write("case.wnd", "1 1\n1\n" + uniform_pairs(NI, NJ, 0.0f, c.V));
         make({}, {rec{5.0f, c.header_dir, 0.0f}}, "WIND  case.wnd\n");
         const auto out = records(1);
         EXPECT_EQ(wm_.calls.passes.back().imod, c.imod);

@@ -16,9 +16,11 @@ constexpr float pi = 3.14159265f;
 
 class SolvePass : public record_pass_fixture {
 protected:
-    // A 6 x 5 grid 10 m deep with a spectrum of 6 bins in bin 18, reduced.
-    void make_pass(int ni = 6, int nj = 5) {
-        make_grid(ni, nj, [](int, int) { return 10.0f; });
+    // A 6 x 5 grid 10 m deep (or `depth`) of cells of `dx` with a spectrum
+    // of 6 bins in bin 18, reduced.
+    void make_pass(int ni = 6, int nj = 5, float depth = 10.0f, float dx = 10.0f) {
+        make_grid(
+            ni, nj, [depth](int, int) { return depth; }, dx);
         make_spectrum({0.08f, 0.09f, 0.1f, 0.11f, 0.12f, 0.13f}, {0.1f, 0.5f, 1.0f, 0.6f, 0.3f, 0.2f});
         wm_.spc.peak_freq = 0.1f;
         wm_.pass.ni_node = wm_.grid.ni + 1;
@@ -44,7 +46,9 @@ TEST_F(SolvePass, WindAloneHigherThanTheIncidentWavesInflatesTheSpectrum) {
     };
     for (const auto& c : cases) {
         wm_ = qel::wave_model{};
-        make_pass();
+        // deep water 300 km wide: the sea of the fetch across it (JONSWAP's
+        // 1.6e-3 U sqrt(F / g) = 6.6 m over F = 424 km) does not hold Hw
+        make_pass(6, 5, 200.0f, 60000.0f);
         // the reduced spectrum: 0.5 m, mean direction pi/4
         wm_.spc.hs0 = 0.5f;
         wm_.pass.h0 = 0.5f;
@@ -52,7 +56,7 @@ TEST_F(SolvePass, WindAloneHigherThanTheIncidentWavesInflatesTheSpectrum) {
         wm_.spc.wind_speed = c.U;
         wm_.spc.wind_dir = c.theta_w;
         wm_.opts.ibnd = c.ibnd;
-        wm_.grid.depth_wl(1, 2) = 2.5f;  // a shallower boundary row
+        wm_.grid.depth_wl(1, 2) = 50.0f;  // a shallower boundary row
         const float e_before = wm_.spc.spec(18, 3);
         const auto out = console([&] { qel::wave_growth_check(wm_); });
         EXPECT_EQ(has(out, "*** Inflat incident wave ***"), c.inflates) << c.what;
@@ -71,6 +75,44 @@ TEST_F(SolvePass, WindAloneHigherThanTheIncidentWavesInflatesTheSpectrum) {
         // boundary weights (|d| / dmax)^(1/4)
         EXPECT_FLOAT_EQ(wm_.spc.bnd_weight[1], 1.0f);
         EXPECT_NEAR(wm_.spc.bnd_weight[2], std::pow(0.25f, 0.25f), 1e-6f);
+    }
+}
+
+// A wind across a grid 300 m wide, 5 m deep: Hw is held to the sea that
+// wind raises over the fetch the grid gives it, its width along the wind
+// (Young and Verhagen 1996: g^2 E / U^4 = 3.64e-3 [tanh A tanh(B / tanh
+// A)]^1.74, A = 0.493 (g d / U^2)^0.75, B = 3.13e-3 (g F / U^2)^0.57,
+// Hm0 = 4 sqrt(E)); with a wind file, of the cells' mean speed (twice the
+// record's).
+TEST_F(SolvePass, WindAcrossTheGridInflatesToTheSeaOfTheGridsWidth) {
+    const auto yv = [](double U, double d, double F) {
+        const double g = 9.806;
+        const double A = 0.493 * std::pow(g * d / (U * U), 0.75);
+        const double B = 3.13e-3 * std::pow(g * F / (U * U), 0.57);
+        return 4.0 * std::sqrt(3.64e-3 * std::pow(std::tanh(A) * std::tanh(B / std::tanh(A)), 1.74)) * U * U /
+               g;
+    };
+    struct cap_case {
+        float U, theta_w;
+        bool file;
+        double wind, fetch;
+    };
+    for (const cap_case& c : {cap_case{20.0f, pi / 2.0f, false, 20.0, 300.0},
+                              cap_case{20.0f, -pi / 3.0f, false, 20.0, 300.0 / std::sin(pi / 3.0)},
+                              cap_case{10.0f, pi / 2.0f, true, 20.0, 300.0}}) {
+        wm_ = qel::wave_model{};
+        make_pass(6, 5, 5.0f, 60.0f);
+        wm_.spc.hs0 = 0.02f;
+        wm_.pass.h0 = 0.02f;
+        wm_.pass.ex = std::cos(c.theta_w);
+        wm_.pass.ey = std::sin(c.theta_w);
+        wm_.spc.wind_speed = c.U;
+        wm_.spc.wind_dir = c.theta_w;
+        wm_.cycles.wind_on = c.file;
+        const auto out = console([&] { qel::wave_growth_check(wm_); });
+        EXPECT_TRUE(has(out, "*** Inflat incident wave ***"));
+        const double h = yv(c.wind, 5.0, c.fetch);
+        EXPECT_NEAR(wm_.spc.hs0, h, 1e-3 * h) << "U " << c.U << " direction " << c.theta_w;
     }
 }
 
