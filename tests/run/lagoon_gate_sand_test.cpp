@@ -148,9 +148,10 @@ protected:
 // the fields. (The load counted as h C, without the total-load correction
 // beta, the water seems to hold half of what the beds gave up.)
 TEST_P(LagoonGateSand, KeepsItsSand) {
-    write_start();
-    write("m.qecards", cards("3.0333333", "INITIAL_CONDITION_FILE start.h5\nHOT_START_TIME 3.0333333\n"
-                                          "HOT_START_FILE end.h5\n"));
+    ASSERT_NO_FATAL_FAILURE(write_start());
+    write("m.qecards", cards("3.0333333",
+                             "INITIAL_CONDITION_FILE start.h5\nHOT_START_TIME 3.0333333\n"
+                             "HOT_START_FILE end.h5\n"));
     ASSERT_EQ(run("m.qecards", 300), 0) << (dir_ / "stdout.txt");
     const std::vector<std::string> out = lines("stdout.txt");
     EXPECT_EQ(count("stdout.txt", "Writing Hotstart File at: 3.0333333 hrs"), 1);
@@ -184,12 +185,13 @@ TEST_P(LagoonGateSand, KeepsItsSand) {
     for (std::size_t j = 0; j < active; ++j) {
         // a dry cell (the cell of a METH 1 gate) holds the load it kept (kg)
         held += iwet[j] != 0.0f ? 400.0 * h[j] * c[j] / b[j] / 2650.0 : kept[j] / 2650.0;
-        bed += 400.0 * 0.6 * ((static_cast<double>(zb[j]) - zb0[j]) + (static_cast<double>(low[j]) - low0[j])) /
-               10.0;
+        bed += 400.0 * 0.6 *
+               ((static_cast<double>(zb[j]) - zb0[j]) + (static_cast<double>(low[j]) - low0[j])) / 10.0;
     }
-    std::printf("[lagoon %s] moved %.6g m^3, water holds %.6g, bed %.6g, error %.3g (%.3g of what moved); "
-                "balance %.3g, rows %.3g\n",
-                GetParam().name, moved, held, bed, held + bed, (held + bed) / moved, cum.balance, made);
+    std::printf(
+        "[lagoon %s] moved %.6g m^3, water holds %.6g, bed %.6g, error %.3g (%.3g of what moved); "
+        "balance %.3g, rows %.3g\n",
+        GetParam().name, moved, held, bed, held + bed, (held + bed) / moved, cum.balance, made);
     EXPECT_GT(held, 1.0e-3) << cum.row;
     EXPECT_LT(std::fabs(held + bed), 1.0e-5 * moved)
         << "held " << held << " m^3, bed " << bed << " m^3, moved " << moved << " m^3\n"
@@ -203,27 +205,29 @@ TEST_P(LagoonGateSand, KeepsItsSand) {
 }
 
 // The same run in two parts, the first of two steps (the rush through the
-// gate has begun). Continued from the hot start of the first, the second ends with the whole run's state and balance table, bit
-// for bit. Continued from that hot start without its running state (its
-// datasets alone, as an older file holds it), the balance begins with the
-// continued run, over the bed the first part left: its Net row, the bed
-// and the load against those of its first step, closes as its Cumulative
-// row does. (Before, the Net row counted the first part's bed change
-// against the grid's bed, as sand the second part had moved, and the load
-// against none.)
+// gate has begun). Continued from the hot start of the first, the second ends with the whole run's state and
+// balance table, bit for bit. Continued from that hot start without its running state (its datasets alone, as
+// an older file holds it), the balance begins with the continued run, over the bed the first part left: its
+// Net row, the bed and the load against those of its first step, closes as its Cumulative row does. (Before,
+// the Net row counted the first part's bed change against the grid's bed, as sand the second part had moved,
+// and the load against none.)
 TEST_P(LagoonGateSand, ContinuesItsBalance) {
-    write_start();
-    write("whole.qecards", cards("3.0333333", "INITIAL_CONDITION_FILE start.h5\nHOT_START_TIME 3.0333333\n"
-                                              "HOT_START_FILE whole_end.h5\n"));
-    write("first.qecards", cards("0.0999999", "INITIAL_CONDITION_FILE start.h5\nHOT_START_TIME 0.0999999\n"
-                                              "HOT_START_FILE mid.h5\n"));
-    write("second.qecards", cards("3.0333333", "INITIAL_CONDITION_FILE mid.h5\nHOT_START_TIME 3.0333333\n"
-                                               "HOT_START_FILE second_end.h5\n"));
+    ASSERT_NO_FATAL_FAILURE(write_start());
+    write("whole.qecards", cards("3.0333333",
+                                 "INITIAL_CONDITION_FILE start.h5\nHOT_START_TIME 3.0333333\n"
+                                 "HOT_START_FILE whole_end.h5\n"));
+    write("first.qecards", cards("0.0999999",
+                                 "INITIAL_CONDITION_FILE start.h5\nHOT_START_TIME 0.0999999\n"
+                                 "HOT_START_FILE mid.h5\n"));
+    write("second.qecards", cards("3.0333333",
+                                  "INITIAL_CONDITION_FILE mid.h5\nHOT_START_TIME 3.0333333\n"
+                                  "HOT_START_FILE second_end.h5\n"));
     write("third.qecards", cards("3.0333333", "INITIAL_CONDITION_FILE datasets.h5\n"));
     const auto table = [&] {
         std::vector<std::string> t;
         for (const std::string& x : lines("stdout.txt"))
-            for (const char* label : {" Cumulative    ", " Net           ", " Unscaled Load ", " Bounded Conc. "})
+            for (const char* label :
+                 {" Cumulative    ", " Net           ", " Unscaled Load ", " Bounded Conc. "})
                 if (x.rfind(label, 0) == 0) t.push_back(x);
         return std::vector<std::string>(t.end() - std::min<std::ptrdiff_t>(4, t.end() - t.begin()), t.end());
     };
@@ -270,14 +274,15 @@ std::string gate(const char* meth, const char* coefficients) {
            coefficients + "\nOPEN_HEIGHT 1.0\nBOTTOM_ELEVATION -1.5\nMETH " + meth + "\nTIDE_GATE_END\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Structures, LagoonGateSand,
-    ::testing::Values(lagoon_case{"Meth2Gate", gate("2", "0.03 0.03")},
-                      lagoon_case{"Meth2Weir", "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 1\nCELLS 126\n"
+INSTANTIATE_TEST_SUITE_P(Structures, LagoonGateSand,
+                         ::testing::Values(lagoon_case{"Meth2Gate", gate("2", "0.03 0.03")},
+                                           lagoon_case{
+                                               "Meth2Weir",
+                                               "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 1\nCELLS 126\n"
                                                "DISTRIBUTION_COEFFICIENT 1\nORIENTATION 3\nTYPE 1\n"
                                                "FLOW_COEFFICIENT 0.03 0.03\nCREST_ELEVATION -0.5\nMETH 2\n"
                                                "WEIR_END\n"},
-                      lagoon_case{"Meth1Gate", gate("1", "1.0 1.0")}),
-    [](const auto& info) { return std::string(info.param.name); });
+                                           lagoon_case{"Meth1Gate", gate("1", "1.0 1.0")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -265,7 +265,8 @@ TEST(SedRunSummary, RowsBeyondTheirToleranceAreWarned) {
          0.0,
          0.2,
          0.0,
-         {lost, "WARNING: The run's sediment balance: Bounded Conc. is more than 0.01 % of the sediment exchanged"},
+         {lost,
+          "WARNING: The run's sediment balance: Bounded Conc. is more than 0.01 % of the sediment exchanged"},
          0.3},
     };
     const qel::grid_geom g =
