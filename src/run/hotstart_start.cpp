@@ -382,6 +382,9 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
             l.add("bal_bounded", ss.clip_cum);
             ss.sort_cum.resize(ne, 0.0);
             l.add("bal_sorting", ss.sort_cum);
+            // the bed the Net row counts from (kept from the first balance
+            // step, as the sums)
+            if (ss.bal_bed0.size() == static_cast<std::size_t>(m.grid.ncells)) l.add("bal_bed0", ss.bal_bed0);
         }
         // The size each class's residual is judged against: its largest
         // concentration after the last solve.
@@ -459,6 +462,7 @@ static std::string restart_instead(const std::string& name) {
     if (name == "clock") return "the hot start time and the run's own time step";
     if (name.starts_with("wet_op_")) return "the gradient operator built from the restored wet state";
     if (name.starts_with("ilu_")) return "factors made afresh at the first solve";
+    if (name == "bal_bed0") return "the start bed of the grid for the bed of the sediment balance's Net row";
     if (name.starts_with("bal_")) return "a sediment balance that begins at this run's first step";
     if (name.starts_with("met_")) return "the wind and pressure fields formed again at the hot start time";
     if (name.starts_with("cv_"))
@@ -715,6 +719,7 @@ bool hotstart_restore_running_state(model& m) {
         ss.shallow_cum.assign(ss.bal_start.size(), 0.0);
         ss.clip_cum.assign(ss.bal_start.size(), 0.0);
         ss.sort_cum.assign(ss.bal_start.size(), 0.0);
+        ss.bal_bed0.assign(static_cast<std::size_t>(m.grid.ncells), 0.0);
     }
     if (m.sed.sed_on && ss.ilu.size() != static_cast<std::size_t>(m.sed.nsed))
         ss.ilu.assign(static_cast<std::size_t>(m.sed.nsed), {});
@@ -729,8 +734,8 @@ bool hotstart_restore_running_state(model& m) {
     const int nread = read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read, &found);
     report_restart_left(file, hs.restart_hrs, found);
     if (!found.group || nread > 0) report_stat_from_nodes(m, file, arrays, read, found);
-    if (nread == 0) return false;
-    // Without it the balance begins at the continued run's first step.
+    // Without it the balance begins at the continued run's first step (also
+    // where the file holds no running state at all).
     ss.bal_continued = balance && array_read(arrays, read, "bal_start");
     if (balance && !array_read(arrays, read, "bal_start")) {
         ss.bal_start.clear();
@@ -739,6 +744,11 @@ bool hotstart_restore_running_state(model& m) {
         ss.clip_cum.assign(ss.bal_cum.size(), 0.0);
         ss.sort_cum.assign(ss.bal_cum.size(), 0.0);
     }
+    // The bed of the Net row: that of the balance's first step where the
+    // balance begins here (set then); a continued balance without it (a
+    // file written before it was kept) counts from the grid's start bed.
+    if (balance && (!ss.bal_continued || !array_read(arrays, read, "bal_bed0"))) ss.bal_bed0.clear();
+    if (nread == 0) return false;
     restart_check_values(m, file);
     if (array_read(arrays, read, "clock")) restart_check_clock(m, clock.values, file);
     if (wet_operator_read(arrays, read)) restart_check_operator(m.grid, m.ders.grad_op_wet, file);

@@ -188,10 +188,14 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     // The part of a cell's area the bed change fills (sed_bed_area).
     const auto bed_area = [&](int i) { return sed_bed_area(g, e.structs, i); };
 
-    // Bed against the start of the run, all classes: (zb - zb0) (1 - n) A,
-    // of the bed as kept (zb with its low part)
-    for (int i = 1; i <= n; ++i)
-        add_bed(ss.bal_net[0], (bed_kept(g, ss, i) - ss.zb0(i)) * solid * bed_area(i));
+    // Bed against the start of the balance, all classes: (zb - zb0) (1 - n)
+    // A, of the bed as kept (zb with its low part), zb0 that of the first
+    // balance step (the run's start bed where it has none)
+    const bool bed0 = ss.bal_bed0.size() >= static_cast<std::size_t>(n);
+    for (int i = 1; i <= n; ++i) {
+        const double z0 = bed0 ? ss.bal_bed0[static_cast<std::size_t>(i) - 1] : static_cast<double>(ss.zb0(i));
+        add_bed(ss.bal_net[0], (bed_kept(g, ss, i) - z0) * solid * bed_area(i));
+    }
 
     // Bed change of the step: (1 - n) A dzb, per class dzbk when graded
     const bool graded = nsed > 1 && ss.dzbk.size() >= nt * static_cast<std::size_t>(nsed);
@@ -274,6 +278,16 @@ void sed_run_summary(const grid_geom& g, const sed_params& sp, const sed_state& 
     if (!sp.balance_on || ss.bal_cum.empty()) return;
     const double norm = ss.bal_cum[0].normaliser;
     const auto value = [](double v) { return number_text(v, 4); };
+    // The Cumulative row itself: what the water, the beds and the
+    // boundaries account for closes to the rounding of the fields (a few
+    // millionths of the exchange); beyond sed_row_warn_percent sediment
+    // went missing or was made.
+    if (const double b = ss.bal_cum[0].balance; std::fabs(b) > 1.0e-2 * sed_row_warn_percent * norm)
+        diag_warning("The run's sediment balance is off by more than " + number_text(sed_row_warn_percent) +
+                         " % of the sediment exchanged",
+                     "  Balance (of the Cumulative row): " + value(b) + " m^3, exchange: " + value(norm) + " m^3",
+                     "  The water, the beds and the boundaries do not account for this sediment: check the time "
+                     "step, wetting and drying, the structures and the boundaries");
     const struct {
         const char* label;
         const std::vector<double>& cum;

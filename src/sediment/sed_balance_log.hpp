@@ -53,15 +53,16 @@ double sed_bed_area(const grid_geom& g, const struct_state* st, int i);
 // balance, against the cumulative exchange).
 std::vector<std::string> sed_balance_table(const sed_state& ss, int nsed);
 
-// The share of the cumulative exchange (%) beyond which a row after Net
-// (Unscaled Load, Bounded Conc., Bed Sorting) is warned at the end of the
-// run: those rows read 0 within rounding where the method keeps its
-// sediment.
+// The share of the cumulative exchange (%) beyond which the Cumulative
+// row's balance or a row after Net (Unscaled Load, Bounded Conc., Bed
+// Sorting) is warned at the end of the run: each reads 0 within rounding
+// where the method keeps its sediment.
 inline constexpr double sed_row_warn_percent = 0.01;
 
 // The end of a run with sediment: the count of the cells whose bed ran out
-// of sand, and with the balance a warning for each row after Net whose
-// cumulative amount lies beyond sed_row_warn_percent of the exchange.
+// of sand, and with the balance a warning where the Cumulative row's
+// balance, or the cumulative amount of a row after Net, lies beyond
+// sed_row_warn_percent of the exchange.
 void sed_run_summary(const grid_geom& g, const sed_params& sp, const sed_state& ss);
 
 }  // namespace qel

@@ -151,6 +151,11 @@ struct sed_state {
     // balance step's level before it (empty until then)
     std::vector<sed_balance> bal_step, bal_cum, bal_net;
     std::vector<double> bal_start;
+    // The bed the table's Net row counts from, zb + zb_low of every active
+    // cell at the start of the first balance step (m; empty until then):
+    // the bed of the run's start, or of a hot start whose running state
+    // holds no balance, where the cumulative sums also begin.
+    std::vector<double> bal_bed0;
     // The cumulative sums went on from a hot start's (the table's Cumulative
     // and Net rows count from the start of the runs it continues).
     bool bal_continued = false;

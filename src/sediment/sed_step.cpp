@@ -652,6 +652,13 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         // The bed before the update, for the water its change displaces.
         ss.zb_before.resize(static_cast<std::size_t>(n));
         for (int i = 1; i <= n; ++i) ss.zb_before[static_cast<std::size_t>(i) - 1] = g.zb(i);
+        // The balance's first step: the bed its Net row counts from is the
+        // bed as kept before the step's change (a hot start's bed where the
+        // balance begins with the continued run).
+        if (sp.balance_on && ss.bal_start.size() != static_cast<std::size_t>(nsed) + 1) {
+            ss.bal_bed0.resize(static_cast<std::size_t>(n));
+            for (int i = 1; i <= n; ++i) ss.bal_bed0[static_cast<std::size_t>(i) - 1] = bed_kept(g, ss, i);
+        }
         bed_update(g, ss);
         if (sp.aval_on) avalanche(g, sp, ss);
         der_grad_eval(e.ders, e.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);

@@ -229,18 +229,23 @@ TEST(SedBalanceTable, TwelveClassRunWritesTheWholeTable) {
 // row; afterwards the cumulative sums grow by each step's.
 // At the end of a run, a row after Net whose amount lies beyond 0.01 % of
 // the sediment the water exchanged (the Cumulative row's normaliser) is
-// warned, as the water balance is; one within it is not, nor a row of a
-// run without the balance. The cells whose bed ran out of sand are counted
+// warned, as the water balance is, and so is the Cumulative row's own
+// balance beyond it (sediment nothing accounts for; the rounding of the
+// fields is a few millionths); one within it is not, nor a row of a run
+// without the balance. The cells whose bed ran out of sand are counted
 // with the first and the last.
 TEST(SedRunSummary, RowsBeyondTheirToleranceAreWarned) {
     struct row {
         const char* name;
         double shallow, bounded, sorting;
         std::vector<std::string> warned;
+        double balance = 0.0;  // of the Cumulative row
     };
+    const std::string lost =
+        "WARNING: The run's sediment balance is off by more than 0.01 % of the sediment exchanged";
     const row rows[] = {
-        {"at rounding", 1.0e-6, -2.0e-7, 3.0e-6, {}},
-        {"bounded within its tolerance", 0.0, 0.099, 0.0, {}},
+        {"at rounding", 1.0e-6, -2.0e-7, 3.0e-6, {}, -3.0e-4},
+        {"bounded within its tolerance", 0.0, 0.099, 0.0, {}, 0.099},
         {"bounded and sorting beyond",
          5.0e-5,
          0.5,
@@ -253,6 +258,16 @@ TEST(SedRunSummary, RowsBeyondTheirToleranceAreWarned) {
          0.0,
          {"WARNING: The run's sediment balance: Unscaled Load is more than 0.01 % of the sediment "
           "exchanged"}},
+        // sediment the rows do not account for: lost (or made) through the
+        // faces, the beds or the boundaries
+        {"cumulative balance beyond", 0.0, 0.0, 0.0, {lost}, -0.11},
+        {"cumulative and bounded beyond",
+         0.0,
+         0.2,
+         0.0,
+         {lost,
+          "WARNING: The run's sediment balance: Bounded Conc. is more than 0.01 % of the sediment exchanged"},
+         0.3},
     };
     const qel::grid_geom g =
         qel::testgrid::cart_grid({.nx = 4, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true});
@@ -262,7 +277,7 @@ TEST(SedRunSummary, RowsBeyondTheirToleranceAreWarned) {
         qel::sed_params sp;
         sp.balance_on = true;
         qel::sed_state ss;
-        ss.bal_cum = {entry(0.0, 0.0, 0.0, 0.0, 0.0, 0.0)};
+        ss.bal_cum = {entry(0.0, 0.0, 0.0, 0.0, r.balance, 0.0)};
         ss.bal_cum[0].normaliser = 1000.0;
         ss.shallow_cum = {r.shallow};
         ss.clip_cum = {r.bounded};
