@@ -172,8 +172,11 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
 
     // 2. Divergence: a residual beyond 5 (or not a number) fails at once.
     if (!(rmax <= 5.0f)) return ends(conv_cause::diverged, conv_failed);
-    // 3. The first iterations always go on.
-    if (iter <= 5) return conv_continue;
+    // 3. The first iterations go on, whatever their residuals, up to the
+    //    last: the last iteration is always tested, however few the
+    //    iterations (a limit of five or fewer would otherwise accept every
+    //    step it ends, whatever its residuals).
+    if (iter <= 5 && !last) return conv_continue;
     // 4. Debug guard on the residuals and the step extremes.
     if (in.debug_mode && (rmax > 0.1f || std::fabs(st.stat_u) > fc.vel_limit ||
                           std::fabs(st.stat_v) > fc.vel_limit || std::fabs(st.stat_p) > fc.p_limit))
@@ -195,7 +198,10 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
             debug(4, {xp, xuv, rp});
             return ends(conv_cause::above_limit, conv_failed);
         }
-        if ((xp >= p_ratio_tol / 5.0f || xuv >= v_ratio_tol / 5.0f) && rp > tol.p_target) {
+        // Accepted above the target only within the limits: a residual
+        // above its limit at the last iteration fails the step (rule 9).
+        if ((xp >= p_ratio_tol / 5.0f || xuv >= v_ratio_tol / 5.0f) && rp > tol.p_target &&
+            rp <= tol.p_max && ruv <= tol.v_max) {
             debug(12, {xp, xuv, rp});
             return ends(conv_cause::above_target, in.auto_dt ? conv_accepted : conv_failed);
         }
@@ -222,9 +228,11 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
         debug(10, {rp, ruv});
         return conv_converged;
     }
-    // 10-11. Only even iterations of the second half test for stagnation.
+    // 10-11. Only even iterations of the second half test for stagnation,
+    //        and only against residuals stored at an earlier iteration
+    //        (at iteration 2 the stored ones are its own).
     if (iter <= fc.maxit / 2) return conv_continue;
-    if (iter % 2 == 1) return conv_continue;
+    if (iter % 2 == 1 || iter <= 2) return conv_continue;
 
     // 12. Stagnation: a residual that grew keeps the stored values.
     cs.res_drop_p = cs.resnorm_prev[0] - rp;

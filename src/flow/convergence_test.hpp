@@ -51,7 +51,10 @@ struct conv_inputs {
 };
 
 // Runs the test on the residual norms fc.resnorm(1..3) of iteration fc.iter
-// (limit fc.maxit) and returns the status. Besides the rules of the
+// (limit fc.maxit) and returns the status. The first five iterations go on
+// unless a residual diverges; the last iteration is tested whatever the
+// limit, and a step is accepted there (status 3) only with every residual
+// within its limit (PRESSURE_MAX_RESIDUAL, VELOCITY_MAX_RESIDUAL). Besides the rules of the
 // absolute and normalised residuals and the stagnation test of the second
 // half, a step whose residuals meet the targets (p_target, v_target) and
 // have stalled, each either at or below its minimum, or at or below

@@ -135,7 +135,8 @@ double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, s
     return moved_norm(g, t0, share, moved);
 }
 
-void flow_steps_summary(const step_tally& t, double base_step, double flow_secs, const std::string& span) {
+void flow_steps_summary(const step_tally& t, const above_target_next& after, double base_step, double flow_secs,
+                        const std::string& span) {
     // Said once each, as notes of the run's end, not warnings.
     if (t.accepted > 0)
         diag_message(" " + std::to_string(t.accepted) + " flow steps were accepted over " + number_text(flow_secs) +
@@ -164,13 +165,28 @@ void flow_steps_summary(const step_tally& t, double base_step, double flow_secs,
         diag_print_lines(lines);
     }
     const std::string of = " of " + std::to_string(t.accepted);
-    if (t.above_targets > 0)
-        diag_message(
-            " " + std::to_string(t.above_targets) + of +
-                " flow steps were accepted with residuals above their targets",
-            "  Their last outer iteration left a residual above its target (below its limit); like every "
-            "step, they keep their water, and each halved the step after it",
-            "  Smaller time steps (or more iterations) let the steps converge");
+    if (t.above_targets > 0) {
+        // What their next steps were: halved, or not halved (at a sixteenth
+        // of the base step or shorter already, or none after the last).
+        std::string next;
+        const long last = after.last ? 1 : 0;
+        const long short_already = t.above_targets - after.halved - last;
+        if (after.halved == t.above_targets) {
+            next = ", and each halved the step after it";
+        } else {
+            next = "; " + std::to_string(after.halved) + " of them halved the step after it";
+            if (short_already > 0)
+                next += ", " + std::to_string(short_already) +
+                        " came at HYDRO_TIMESTEP / 16 or shorter, which such a step does not halve";
+            if (last > 0) next += ", and the run's last step was one of them";
+        }
+        diag_message(" " + std::to_string(t.above_targets) + of +
+                         " flow steps were accepted with residuals above their targets",
+                     "  Their last outer iteration left a residual above its target (below its limit); like "
+                     "every step, they keep their water" +
+                         next,
+                     "  Smaller time steps (or more iterations) let the steps converge");
+    }
     if (t.within_targets > 0)
         diag_message(
             " " + std::to_string(t.within_targets) + of +

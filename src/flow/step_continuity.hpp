@@ -70,6 +70,14 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
 double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
                         const cell_links* links, flow_state& fs);
 
+// What followed the steps accepted above their targets: how many halved the
+// step after them (the step control halves no further than a sixteenth of
+// the base step), and whether the run's last step was one of them.
+struct above_target_next {
+    long halved = 0;
+    bool last = false;
+};
+
 // The notes of a run's end on its steps (t, counted from the run's start or
 // hot start): the steps accepted over the flow time `flow_secs` (the
 // `span` after it, " from its hot start at 12 h" or empty), their mean and
@@ -77,8 +85,10 @@ double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, s
 // shorter step, by what failed them (they add up to the attempts thrown
 // away); the steps accepted before they converged, with a residual above
 // its target (`above_targets`; smaller steps or more iterations make them
-// converge) or with their residuals at or below the targets
-// (`within_targets`; still falling when the iterations ran out, no fault).
-void flow_steps_summary(const step_tally& t, double base_step, double flow_secs, const std::string& span);
+// converge; `next` tells what the steps after them were) or with their
+// residuals at or below the targets (`within_targets`; still falling when
+// the iterations ran out, no fault).
+void flow_steps_summary(const step_tally& t, const above_target_next& next, double base_step, double flow_secs,
+                        const std::string& span);
 
 }  // namespace qel

@@ -429,7 +429,8 @@ void flow_imp(model& m) {
     // A failed attempt, or one whose close cannot keep its water, is computed
     // again from the start of the step with the halved time step, until it
     // completes or flow_recalculate stops the run.
-    while (!(flow_attempt(m) && step_water(m))) flow_recalculate(m, [&m] { dump_debug_fields(m); });
+    const double first = m.ctrl.dtime_dbl;
+    while (!(flow_attempt(m) && step_water(m))) flow_recalculate(m, [&m] { dump_debug_fields(m); }, first);
     scoped_wall_time tc(&m.imp_time.close);
     step_close(m, m.solver.solver_status == conv_converged);
     ++m.imp_time.steps;

@@ -34,13 +34,24 @@ void flow_run(model& m) {
     hotstart_continue(m);
     stop_note_model_time(m.ctrl.timesecs_dbl / 3600.0);
 
+    // What came after the steps accepted above their targets.
+    above_target_next next;
     while (run_goes_on(m.ctrl)) {
         const float t_prev = m.ctrl.timehrs;
+        const int halvings = m.ctrl.ndt_halvings;
         time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        if (next.last && m.ctrl.ndt_halvings > halvings) ++next.halved;
         if (m.run.wave_present) wave_eval(m);
+        const long above = m.imp.tally.above_targets;
         flow_imp(m);
+        next.last = m.imp.tally.above_targets > above;
+        // The next step's length follows from how the flow step ended; the
+        // sediment and salinity solves share the solver's status and leave
+        // their own in it.
+        const int flow_status = m.solver.solver_status;
         if (m.sed.sed_on) sediment_step(m);
         if (m.sal.calc_sal) salinity_step(m);
+        m.solver.solver_status = flow_status;
         // the step's solution stands: the model has reached its time
         stop_note_model_time(m.ctrl.timesecs_dbl / 3600.0);
         hotstart_step(m, t_prev);
@@ -57,7 +68,7 @@ void flow_run(model& m) {
             : " from its hot start at " + number_text(static_cast<double>(m.hotstart.restart_hrs)) + " h";
     // Said once, when the flow has reached its end (not between the wave runs
     // of a coupled run, where the flow is only half-way).
-    flow_steps_summary(m.imp.tally, m.ctrl.dtime_base, m.ctrl.timesecs_dbl - m.run.sim_start, span);
+    flow_steps_summary(m.imp.tally, next, m.ctrl.dtime_base, m.ctrl.timesecs_dbl - m.run.sim_start, span);
     flow_water_balance_summary(m.flow, span);
     if (m.sal.calc_sal) sal_balance_summary(m.salst, span);
     if (m.sed.sed_on) sed_run_summary(m.grid, m.sed, m.sedst);

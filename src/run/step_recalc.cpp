@@ -93,14 +93,21 @@ void flow_divergent_stop() {
     diag_error("Model is divergent", "  Please check model setup and restart run");
 }
 
-void flow_recalculate(model& m, const recalc_dump& dump) {
+void flow_recalculate(model& m, const recalc_dump& dump, double first) {
     if (!recalc_step_time(m.ctrl)) {
         const flow_ctrl& fc = m.ctrl;
         const double failed = 2.0 * fc.dtime_dbl;
-        diag_message(" Step " + std::to_string(fc.nstep) + " failed at every length down to " +
-                         number_text(failed) + " s, HYDRO_TIMESTEP " + number_text(fc.dtime_base) +
-                         " s halved " + std::to_string(fc.ndt_halvings - 1) + " times, from " +
-                         number_text((fc.timesecs_dbl - fc.dtime_dbl) / 3600.0, 6) + " h",
+        // The lengths the step was tried at: from the base step, or from the
+        // shorter step in force when it began (the steps before it had
+        // halved it), down to the last.
+        std::string lengths = "failed at every length down to " + number_text(failed);
+        if (first > 0.0 && first < fc.dtime_base * (1.0 - 1.0e-9))
+            lengths = first > failed * (1.0 + 1.0e-9) ? "failed at every length from " + number_text(first) +
+                                                            " s down to " + number_text(failed)
+                                                      : "failed at " + number_text(failed);
+        diag_message(" Step " + std::to_string(fc.nstep) + " " + lengths + " s, HYDRO_TIMESTEP " +
+                         number_text(fc.dtime_base) + " s halved " + std::to_string(fc.ndt_halvings - 1) +
+                         " times, from " + number_text((fc.timesecs_dbl - fc.dtime_dbl) / 3600.0, 6) + " h",
                      "  Its last attempt: " + m.imp.tally.last_failure);
         if (dump) dump();
         name_culverts(m);

@@ -19,15 +19,17 @@ bool recalc_step_time(flow_ctrl& fc);
 using recalc_dump = std::function<void()>;
 
 // After a failed step with the automatic time step on: recalc_step_time,
-// then (at the halving limit) a message naming the step, the length it
-// failed down to and what failed its last attempt (the tally's
-// last_failure), the dump and the fatal "Model is divergent";
+// then (at the halving limit) a message naming the step, the lengths it
+// failed at (from `first`, the length of its first attempt, when that was
+// shorter than the base step; 0: not known) and what failed its last
+// attempt (the tally's last_failure), the dump and the fatal "Model is
+// divergent";
 // otherwise the console message " Time Step Reduced. Recalculating ...",
 // the solution of the previous time level restored (flow, and sediment and
 // salinity when they are on), and wetting and drying, the boundary face
 // fluxes, the velocity gradients, face pressures, face depths and pressure
 // gradient, friction and eddy viscosity evaluated again for it.
-void flow_recalculate(model& m, const recalc_dump& dump);
+void flow_recalculate(model& m, const recalc_dump& dump, double first = 0.0);
 
 // The fatal end of a diverging run (diag_error: the program exits with
 // status 1).

@@ -90,9 +90,23 @@ TEST(ConvergenceTest, EachRuleReturnsItsStatus) {
         {"last iteration, a velocity residual above its maximum fails", 20,
          plateau({1e-2f, 1.0f, 1.0f}, {5e-5f, 0.02f, 1e-3f}, 20), true, 0},
         {"last iteration meeting the targets, residuals still falling: status 1", 20, falling(20), true, 1},
-        {"a limit of five iterations never fails for missing the targets", 5,
-         plateau({1e-2f, 0.1f, 0.1f}, {0.5f, 0.5f, 0.5f}, 5), true, 1},
-        {"a limit of one iteration ends with status 1", 1, {{1e-2f, 0.1f, 0.1f}}, true, 1},
+        {"last iteration, a pressure residual above its maximum fails, however far it fell", 20,
+         plateau({1e-2f, 0.1f, 0.1f}, {2e-3f, 1e-3f, 1e-3f}, 20), true, 0},
+        // However few the iterations, the last one is tested.
+        {"a limit of five iterations fails residuals grown fiftyfold", 5,
+         plateau({1e-2f, 0.1f, 0.1f}, {0.5f, 0.5f, 0.5f}, 5), true, 0},
+        {"a limit of three accepts residuals above the targets within the limits", 3,
+         plateau({1e-3f, 0.01f, 0.01f}, {5e-4f, 5e-3f, 5e-3f}, 3), true, 3},
+        {"the same without the automatic time step fails", 3,
+         plateau({1e-3f, 0.01f, 0.01f}, {5e-4f, 5e-3f, 5e-3f}, 3), false, 0},
+        {"a limit of two ends residuals within the targets with status 1, not as stagnated", 2,
+         {{5e-5f, 5e-4f, 5e-4f}, {5e-5f, 5e-4f, 5e-4f}}, true, 1},
+        {"a limit of one iteration with its residuals above the limits fails", 1, {{1e-2f, 0.1f, 0.1f}}, true,
+         0},
+        {"a limit of one iteration above the targets within the limits is accepted", 1,
+         {{5e-4f, 5e-3f, 5e-3f}}, true, 3},
+        {"a limit of one iteration meeting the minimum residuals converges", 1, {{5e-9f, 5e-8f, 5e-8f}}, true,
+         2},
     };
     for (const conv_case& c : cases) {
         const std::vector<int> s = run_history(c.maxit, c.history, c.auto_dt);

@@ -766,6 +766,10 @@ TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
     model& m = *mp;
     m.ctrl.maxit = m.ctrl.maxit0 = 1;
     m.ctrl.nsweep(qel::var_pp) = m.ctrl.nsweep0(qel::var_pp) = 1;
+    // The one iteration is accepted whatever its residuals: the flow leaves
+    // a volume residual behind every step.
+    qel::res_tolerances& tol = m.ctrl.res_tol;
+    tol.p_target = tol.v_target = tol.p_max = tol.v_max = 1.0e30f;
     qel::sedtest::sed_test_classes(m.sed, {0.2f});
     converged(m);
     m.sed.morfac = 1.0f;
