@@ -289,8 +289,10 @@ void wave_kolf_write(const wave_model& wm, int run_mode) {
     // on are written again.
     const bool continued = run_mode == 3 && !wm.cpl.cold_start && wm.state.itms == 1;
     const bool fresh = wm.state.itms == 1 && !continued;
+    // (the file a hot-started run goes on in may lack a dataset this run writes)
     std::error_code ec;
-    file.open(fresh, wave_kolf_room(sets, fresh || !std::filesystem::exists(wm.files.kolf_file, ec)));
+    const bool new_sets = fresh || continued || !std::filesystem::exists(wm.files.kolf_file, ec);
+    file.open(fresh, wave_kolf_room(sets, new_sets));
     for (const auto& ds : sets) file.write(ds, time, run_mode == 3, wm.cpl.out_reftime, continued);
     file.close();
     stop_note_record(wm.files.kolf_file, time,

@@ -52,7 +52,8 @@ public:
     // (time units "Record number"). With
     // `from_time` the steps the dataset holds at `time` or later are dropped
     // first when it holds earlier ones (the step goes after those).
-    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime, bool from_time = false);
+    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime,
+               bool from_time = false);
     // Closes group and file; a new file then takes its name.
     void close();
 
@@ -80,8 +81,9 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
 
 // The room on disk a record of `sets` may take in the model-data file: its
 // values (one chunk of a dataset holds one step, uncompressed), the growth
-// of each dataset's times, ranges and index, and, for a new file, the file's
-// and the datasets' own records.
+// of each dataset's times, ranges and index, and, with `new_file` (a new
+// file, or one whose datasets may not all be there yet), the file's and the
+// datasets' own records.
 std::uintmax_t wave_kolf_room(const std::vector<wave_kolf_dataset>& sets, bool new_file);
 
 // The time of the record's step: in a coupled run the steering time the run
