@@ -42,7 +42,7 @@ int append(hid_t loc, const char* name, int rank, int grow, const hsize_t* count
     if (sel < 0) return sel;
     kop_handle mem(H5Screate_simple(rank, counts, nullptr), H5Sclose);
     if (!mem.ok()) return kop_status(mem.get());
-    return H5Dwrite(dset.get(), memType, mem.get(), space.get(), H5P_DEFAULT, buffer);
+    return kop_write_closed(dset, H5Dwrite(dset.get(), memType, mem.get(), space.get(), H5P_DEFAULT, buffer));
 }
 
 }  // namespace

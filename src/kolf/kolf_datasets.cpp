@@ -124,7 +124,8 @@ int create_values(hid_t group, int n, int nc, int dataType, int compression) {
         hid_t id = H5I_INVALID_HID;
         created = kopCreateDataset(group, ko_member_values, params,
                                    dataType == 0 ? H5T_NATIVE_FLOAT : kopGetDoubleFileType(), id);
-        if (created >= 0) H5Dclose(id);
+        // (an empty dataset whose creation cannot be completed on disk fails here)
+        if (created >= 0 && H5Dclose(id) < 0) created = ko_failed;
     }
     // "Data Type" is written even after a failed creation.
     const int dt = dataType;

@@ -52,6 +52,16 @@ private:
     closer close_ = nullptr;
 };
 
+// The status of a write into the dataset `dset` holds, with its close: the
+// values of a chunked dataset reach the file only when it is closed (its
+// chunk cache is written out then), so a close that fails, on a full disk
+// or past the file-size limit, is a write that failed. Closes `dset`.
+inline herr_t kop_write_closed(kop_handle& dset, herr_t written) {
+    const herr_t closed = dset.reset();
+    if (written < 0) return written;
+    return closed < 0 ? closed : written;
+}
+
 // Products and sums of sizes taken from a file: false on overflow.
 inline bool kop_mul(std::size_t a, std::size_t b, std::size_t& out) {
     if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) return false;

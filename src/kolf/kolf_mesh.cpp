@@ -108,7 +108,10 @@ int node_column(hid_t mesh, int numNodes, int col, bool write, double* values) {
     const hsize_t n = static_cast<hsize_t>(numNodes);
     kop_handle mem(H5Screate_simple(1, &n, nullptr), H5Sclose);
     if (!mem.ok()) return kop_status(mem.get());
-    if (write) return H5Dwrite(d.get(), H5T_NATIVE_DOUBLE, mem.get(), space.get(), H5P_DEFAULT, values);
+    if (write) {
+        const herr_t st = H5Dwrite(d.get(), H5T_NATIVE_DOUBLE, mem.get(), space.get(), H5P_DEFAULT, values);
+        return kop_write_closed(d, st);
+    }
     return H5Dread(d.get(), H5T_NATIVE_DOUBLE, mem.get(), space.get(), H5P_DEFAULT, values);
 }
 

@@ -40,7 +40,7 @@ int write_numeric(hid_t group, const char* name, int count, int compression, hid
     if (created < 0) return kop_status(created);
     kop_handle dset(id, H5Dclose);
     if (count == 0) return 0;
-    return H5Dwrite(dset.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+    return kop_write_closed(dset, H5Dwrite(dset.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, values));
 }
 
 // The dataset, its type and its one-dimensional extent.

@@ -64,7 +64,7 @@ int kopWriteStringDataset(hid_t loc, const char* name, const char* text) {
     kop_handle dset(H5Dcreate2(loc, name, type.get(), space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                     H5Dclose);
     if (!dset.ok()) return kop_status(dset.get());
-    return H5Dwrite(dset.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, text);
+    return kop_write_closed(dset, H5Dwrite(dset.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, text));
 }
 
 int kopWriteStringArray(hid_t loc, const char* name, int count, int length, const char* data) {
@@ -81,7 +81,7 @@ int kopWriteStringArray(hid_t loc, const char* name, int count, int length, cons
     hid_t created = kopCreateDataset(loc, name, params, type.get(), id);
     if (created < 0) return kop_status(created);
     kop_handle dset(id, H5Dclose);
-    return H5Dwrite(dset.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, data);
+    return kop_write_closed(dset, H5Dwrite(dset.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, data));
 }
 
 }  // namespace qel

@@ -61,7 +61,7 @@ int append_steps(hid_t group, const char* name, int rank, const hsize_t* counts,
     if (sel < 0) return sel;
     kop_handle mem(H5Screate_simple(rank, counts, nullptr), H5Sclose);
     if (!mem.ok()) return kop_status(mem.get());
-    return H5Dwrite(dset.get(), memType, mem.get(), space.get(), H5P_DEFAULT, data);
+    return kop_write_closed(dset, H5Dwrite(dset.get(), memType, mem.get(), space.get(), H5P_DEFAULT, data));
 }
 
 }  // namespace
@@ -96,7 +96,8 @@ int kotWriteDset2DFloatPart(hid_t group, const char* name, hsize_t rowStart, hsi
     if (sel < 0) return sel;
     kop_handle mem(H5Screate_simple(2, count, nullptr), H5Sclose);
     if (!mem.ok()) return kop_status(mem.get());
-    return H5Dwrite(dset.get(), H5T_NATIVE_FLOAT, mem.get(), space.get(), H5P_DEFAULT, data);
+    return kop_write_closed(
+        dset, H5Dwrite(dset.get(), H5T_NATIVE_FLOAT, mem.get(), space.get(), H5P_DEFAULT, data));
 }
 
 int kotSelectBoxes(hid_t dataset, int n, const hsize_t* rowStarts, const hsize_t* rowCounts,
@@ -152,7 +153,8 @@ int kotAccessDset2DBoxes(hid_t group, const char* name, bool write, int n, const
     int st = kotSelectBoxes(dset.get(), n, rowStarts, rowCounts, colStarts, colCounts, sp);
     if (st < 0) return st;
     kop_handle space(sp, H5Sclose);
-    return access_selection(dset.get(), space.get(), write, data);
+    st = access_selection(dset.get(), space.get(), write, data);
+    return write ? kop_write_closed(dset, st) : st;
 }
 
 int kotAccessDsetPoints(hid_t group, const char* name, bool write, hsize_t nPoints,
@@ -164,7 +166,8 @@ int kotAccessDsetPoints(hid_t group, const char* name, bool write, hsize_t nPoin
     int st = kotSelectPoints(dset.get(), rank, nPoints, coordinates, sp);
     if (st < 0) return st;
     kop_handle space(sp, H5Sclose);
-    return access_selection(dset.get(), space.get(), write, data);
+    st = access_selection(dset.get(), space.get(), write, data);
+    return write ? kop_write_closed(dset, st) : st;
 }
 
 int kotAppendDset1DDouble(hid_t group, const char* name, hsize_t n, const double* data) {

@@ -25,7 +25,7 @@ int kopCreateDset1DExt(hid_t loc, const char* name, const KopCreateParams& param
     if (kop_writes_suppressed()) return 0;
     kop_handle space(H5Dget_space(dset.get()), H5Sclose);
     if (!space.ok()) return kop_status(space.get());
-    return H5Dwrite(dset.get(), memType, H5S_ALL, space.get(), H5P_DEFAULT, buffer);
+    return kop_write_closed(dset, H5Dwrite(dset.get(), memType, H5S_ALL, space.get(), H5P_DEFAULT, buffer));
 }
 
 namespace {
@@ -37,7 +37,7 @@ int create_write(hid_t loc, const char* name, const KopCreateParams& params, hid
     hid_t created = kopCreateDataset(loc, name, params, fileType, id);
     if (created < 0) return kop_status(created);
     kop_handle dset(id, H5Dclose);
-    return H5Dwrite(dset.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer);
+    return kop_write_closed(dset, H5Dwrite(dset.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer));
 }
 
 }  // namespace
@@ -104,7 +104,8 @@ int write_portion(hid_t loc, const char* name, int rank, int ngrow, bool compare
     if (!mem.ok()) return ko_bad_dataset;
     if (H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0)
         return ko_bad_dataset;
-    herr_t st = H5Dwrite(dset.get(), memType, mem.get(), space.get(), H5P_DEFAULT, buffer);
+    const herr_t st =
+        kop_write_closed(dset, H5Dwrite(dset.get(), memType, mem.get(), space.get(), H5P_DEFAULT, buffer));
     return st < 0 ? ko_bad_dataset : st;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "control/file_room.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/stop_signal.hpp"
@@ -152,13 +153,34 @@ void kolf_record_file::fail(std::string_view what, std::string_view dataset, int
                "  Status: " + std::to_string(status));
 }
 
-void kolf_record_file::open(bool fresh) {
+std::uintmax_t wave_kolf_room(const std::vector<wave_kolf_dataset>& sets, bool new_file) {
+    // A step of a dataset takes its values (one chunk, uncompressed), its
+    // time and range, and now and then the nodes of a chunk index that
+    // splits (two of about 3 KB): 8 KB allowed. A new dataset's group,
+    // attributes, members and their first index nodes take about 12.5 KB
+    // with the file's own share: 8 KB more allowed, and 8 KB for the file.
+    constexpr std::uintmax_t step_room = 8192, new_dataset = 8192, new_file_room = 8192;
+    std::uintmax_t room = new_file ? new_file_room : 0;
+    for (const wave_kolf_dataset& ds : sets)
+        room += sizeof(float) * ds.values.size() + step_room + (new_file ? new_dataset : 0);
+    return room;
+}
+
+void kolf_record_file::open(bool fresh, std::uintmax_t room) {
     int st = 0;
     std::error_code ec;
     if (!fresh && !std::filesystem::exists(file_, ec)) fresh = true;
     if (fresh) {
         fresh_ = temp_name_beside(file_, "part");
         remove_stale_temps(file_, "part");
+    }
+    if (const std::string why = file_room_take(fresh ? fresh_ : file_, room); !why.empty())
+        diag_error("Could not write time step of dataset: Dataset", "  File: " + file_,
+                   "  No room for the record: " + why,
+                   fresh ? std::string("  The file is not written; a file of that name stays as it was")
+                         : std::string("  The file keeps the records written before it"));
+    if (fresh) {
+        fresh_held_.emplace(fresh_);
         ko_create_file(fresh_, readwrite, fid_, st);
         if (st < 0) {
             fid_ = -1;
@@ -251,6 +273,7 @@ void kolf_record_file::close() {
         std::error_code ec;
         std::filesystem::rename(fresh_, file_, ec);
         if (ec) fail("Could not replace the model-data file with the new one of dataset: ", "Dataset", -1);
+        if (fresh_held_) fresh_held_->release();
         fresh_.clear();
     }
 }
@@ -265,7 +288,11 @@ void wave_kolf_write(const wave_model& wm, int run_mode) {
     // the steps that run wrote before the hot-start time stay, those from it
     // on are written again.
     const bool continued = run_mode == 3 && !wm.cpl.cold_start && wm.state.itms == 1;
-    file.open(wm.state.itms == 1 && !continued);
+    const bool fresh = wm.state.itms == 1 && !continued;
+    // (the file a hot-started run goes on in may lack a dataset this run writes)
+    std::error_code ec;
+    const bool new_sets = fresh || continued || !std::filesystem::exists(wm.files.kolf_file, ec);
+    file.open(fresh, wave_kolf_room(sets, new_sets));
     for (const auto& ds : sets) file.write(ds, time, run_mode == 3, wm.cpl.out_reftime, continued);
     file.close();
     stop_note_record(wm.files.kolf_file, time,

@@ -3,10 +3,14 @@
 // record of every dataset, in the input grid's cell order and on its axes.
 #include <hdf5.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "control/temp_names.hpp"
 
 namespace qel {
 
@@ -35,7 +39,12 @@ public:
     // Opens the file to append, or builds a new one under a temporary name
     // beside it when `fresh` is set or no file of that name exists ("BINARY
     // FILE CREATED: " with the name); opens or creates "Dataset".
-    void open(bool fresh);
+    //
+    // The room the record may take (`room` bytes, wave_kolf_room) is taken
+    // first: a record that a full disk or the file-size limit would cut off
+    // is refused, naming the file, before anything of it is written, so the
+    // file still holds, readable, every record before it.
+    void open(bool fresh, std::uintmax_t room = 0);
     // One time step of a dataset, created where missing ("CREATED DATASET - "
     // with its name; its units, its time units, its value location). With
     // `coupled` the times are hours (time units "Hours") and a dataset
@@ -43,7 +52,8 @@ public:
     // (time units "Record number"). With
     // `from_time` the steps the dataset holds at `time` or later are dropped
     // first when it holds earlier ones (the step goes after those).
-    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime, bool from_time = false);
+    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime,
+               bool from_time = false);
     // Closes group and file; a new file then takes its name.
     void close();
 
@@ -54,7 +64,8 @@ private:
     void keep_steps_before(hid_t g, const std::string& name, double time);
 
     std::string file_;
-    std::string fresh_;  // temporary name of a file being built
+    std::string fresh_;                         // temporary name of a file being built
+    std::optional<temp_file_held> fresh_held_;  // removed when a stop signal ends the run
     hid_t fid_ = -1, top_ = -1, dset_ = -1;
 };
 
@@ -67,6 +78,13 @@ float wave_kolf_direction(float dir, float azimuth);
 // >= 1), "Water_Level" and "Currents". Vectors of the computational grid are
 // turned back to the input axes, then by the grid azimuth.
 std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mode);
+
+// The room on disk a record of `sets` may take in the model-data file: its
+// values (one chunk of a dataset holds one step, uncompressed), the growth
+// of each dataset's times, ranges and index, and, with `new_file` (a new
+// file, or one whose datasets may not all be there yet), the file's and the
+// datasets' own records.
+std::uintmax_t wave_kolf_room(const std::vector<wave_kolf_dataset>& sets, bool new_file);
 
 // The time of the record's step: in a coupled run the steering time the run
 // was made for, in hours (the flow start for the first run, also after a hot

@@ -98,9 +98,39 @@ const fixed_output fixed_outputs[] = {
     {"wave.pts", "wave grid-point output of the working folder", written_why},
 };
 
+// An output named on a keyword line must name a file the run can write: a
+// name that ends with a folder separator (or is blank) names none, and a
+// folder or other non-file in its place cannot be replaced. Judged before
+// anything is written, so that no output of the run is written first.
+void judge_output_names(const std::string& sim_name, const sim_files& files) {
+    for (const auto& out : sim_outputs) {
+        const long line = files.line_of(out.word);
+        if (line <= 0) continue;
+        const auto given = files.names.find(out.word);
+        const std::string as_written = given == files.names.end() ? std::string() : given->second;
+        const std::string& written = files.*out.field;
+        std::string why;
+        if (as_written.empty())
+            why = "  The line holds no file name after the keyword";
+        else if (folder_end(as_written) == as_written.size())
+            why = "  The name ends with a folder separator: it names a folder, not a file";
+        else if (const std::string kind = not_regular_kind(written); !kind.empty())
+            why = "  " + written + " is " + kind + ", not a file the run can replace";
+        if (why.empty()) continue;
+        const std::string word(out.word);
+        diag_error(
+            "Simulation file " + sim_name + ", line " + std::to_string(line) + ": " +
+                (as_written.empty() ? "the " + word + " line names no output file"
+                                    : "the " + word + " output file " + as_written + " cannot be written"),
+            why,
+            "  Name a file on the " + word + " line; it is written in the folder of the simulation file");
+    }
+}
+
 // Every input of the simulation file joins the run's inputs; no output may
 // be one of them (nor the simulation file itself).
 void guard_sim_files(const std::string& sim_name, const sim_files& files) {
+    judge_output_names(sim_name, files);
     input_guard_add(sim_name, "wave simulation file");
     // The working folder's files that take the place of options or of the
     // structure file when they are there.
@@ -195,6 +225,7 @@ std::optional<kolf_source> read_keyword_lines(line_reader& in, sim_files& files,
                 if (k.field == &sim_files::mud_file) files.mud_line = in.line_number();
                 if (k.field == &sim_files::kolf_file) files.kolf_line = in.line_number();
                 files.lines[std::string(k.word)] = in.line_number();
+                files.names[std::string(k.word)] = name;
                 known = true;
                 break;
             }

@@ -37,12 +37,14 @@ struct sim_files {
     std::string kolf_file = "qel-wave_out.h5";  // model-data output
     std::string setup_file = "setup.wav";       // wave-setup output, in the working folder
 
-    long struc_line = 0;  // line of the STRUC keyword; 0 when the structure file keeps its default name
-    long mud_line = 0;    // line of the (last) MUD keyword; 0 when there is none
-    long kolf_line = 0;   // line of the (last) KOLF keyword; 0 when there is none
+    long struc_line = 0;      // line of the STRUC keyword; 0 when the structure file keeps its default name
+    long mud_line = 0;        // line of the (last) MUD keyword; 0 when there is none
+    long kolf_line = 0;       // line of the (last) KOLF keyword; 0 when there is none
     bool lines_read = false;  // the keyword lines were read (line 1 gave x0 y0 azimuth)
     // The line of the (last) line of each keyword given ("CURR", "FRIC", ...).
     std::map<std::string, long, std::less<>> lines;
+    // The file name of the (last) line of each keyword given, as written.
+    std::map<std::string, std::string, std::less<>> names;
     long line_of(std::string_view word) const {
         const auto it = lines.find(word);
         return it == lines.end() ? 0 : it->second;

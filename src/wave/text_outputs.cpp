@@ -1,5 +1,7 @@
 #include "wave/text_outputs.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -18,6 +20,7 @@ void wave_text_file::create(const std::string& name) {
     close();
     name_ = name;
     tmp_ = temp_name_beside(name, "part");
+    whole_ = 0;
     out_ = std::make_shared<std::ofstream>(tmp_, std::ios::out | std::ios::trunc);
     if (!*out_) fail();
 }
@@ -26,6 +29,9 @@ void wave_text_file::append(const std::string& name) {
     close();
     name_ = name;
     tmp_.clear();
+    std::error_code ec;
+    whole_ = std::filesystem::exists(name, ec) ? std::filesystem::file_size(name, ec) : 0;
+    if (ec) whole_ = 0;
     out_ = std::make_shared<std::ofstream>(name, std::ios::out | std::ios::app);
     if (!*out_) fail();
 }
@@ -44,10 +50,17 @@ bool outputs_held = false;
 
 }  // namespace
 
-void wave_text_file::commit() {
-    if (!out_ || tmp_.empty()) return;
+void wave_text_file::flush_whole() {
     out_->flush();
     if (!*out_) fail();
+    std::error_code ec;
+    const std::uintmax_t n = std::filesystem::file_size(tmp_.empty() ? name_ : tmp_, ec);
+    if (!ec) whole_ = n;
+}
+
+void wave_text_file::commit() {
+    if (!out_ || tmp_.empty()) return;
+    flush_whole();
     if (!outputs_held) rename_now();
 }
 
@@ -62,29 +75,52 @@ void wave_text_file::discard() {
 
 void wave_text_file::rename_now() {
     if (!out_ || tmp_.empty()) return;
-    out_->flush();
-    if (!*out_) fail();
+    flush_whole();
     std::error_code ec;
     std::filesystem::rename(tmp_, name_, ec);
-    if (ec) diag_error("Could not replace the wave output file " + name_, "  " + ec.message());
+    if (ec) {
+        const std::string tmp = tmp_;
+        discard();
+        diag_error("Could not replace the wave output file " + name_ + " with the new one " + tmp,
+                   "  " + ec.message());
+    }
     tmp_.clear();
 }
 
 void wave_text_file::flush() {
     if (!out_) return;
-    out_->flush();
-    if (!*out_) fail();
+    flush_whole();
 }
 
 void wave_text_file::close() {
     if (!out_) return;
     rename_now();
     out_->close();
+    if (!*out_) fail();
     out_.reset();
 }
 
-void wave_text_file::fail() const {
-    diag_error("Could not write the wave output file " + name_);
+void wave_text_file::fail() {
+    const int err = errno;
+    std::vector<std::string> lines{"Could not write the wave output file " + name_};
+    if (err == ENOSPC || err == EFBIG || err == EDQUOT)
+        lines.push_back("  No room for the record: " + std::string(std::strerror(err)));
+    // What the stream still holds is not written: the file ends with its
+    // last whole record, or, new and not yet under its own name, goes.
+    if (out_) {
+        out_->close();
+        out_.reset();
+    }
+    std::error_code ec;
+    if (!tmp_.empty()) {
+        std::filesystem::remove(tmp_, ec);
+        tmp_.clear();
+        lines.push_back("  The file is not written; a file of that name stays as it was");
+    } else {
+        if (std::filesystem::exists(name_, ec)) std::filesystem::resize_file(name_, whole_, ec);
+        lines.push_back("  The file keeps the records written before it");
+    }
+    diag_error_lines(lines);
 }
 
 namespace {

@@ -6,7 +6,11 @@
 //
 // A file the run replaces is written under a temporary name beside the old
 // one and takes its name as soon as its header is written; an appended file
-// continues where it ends. A failed write ends the run naming the file.
+// continues where it ends. A failed write ends the run naming the file; a
+// record cut off (a full disk, the file-size limit) goes, so the file ends
+// with the last whole record, and a new file not yet under its own name is
+// removed.
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -30,15 +34,19 @@ public:
     // A new file not yet under its own name is removed; the file of that
     // name stays as it was.
     void discard();
-    // Written out to disk, so that the file can be read between records.
+    // Written out to disk, so that the file can be read between records; the
+    // end of a record (what a failed write later cuts the file back to).
     void flush();
     void close();
 
 private:
     void rename_now();
-    [[noreturn]] void fail() const;
+    // The stream is written out and the file's length kept as whole.
+    void flush_whole();
+    [[noreturn]] void fail();
     std::string name_, tmp_;
     std::shared_ptr<std::ofstream> out_;
+    std::uintmax_t whole_ = 0;  // length of the file up to its last whole record
 };
 
 struct wave_text_outputs {
