@@ -65,7 +65,8 @@ bool lock_range(int fd, short type, off_t start, off_t len) {
 // Whether `fd` is still the file the folder's claim file names (a run that
 // left may have removed it after this run opened it).
 bool still_named(int fd, const char* path) {
-    struct stat a {}, b {};
+    struct stat a = {};
+    struct stat b = {};
     return ::fstat(fd, &a) == 0 && ::stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -150,10 +151,10 @@ bool reopen(folder_claims& f) {
 
 }  // namespace
 
-void file_claims_on() {
+void file_claims_on(bool on) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    s.on = true;
+    s.on = on;
 }
 
 bool file_claims_are_on() {

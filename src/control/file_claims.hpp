@@ -28,7 +28,8 @@ enum class claim_answer {
     not_claimed,  // no claim can be made here (claims off, a file system without locks)
 };
 
-void file_claims_on();
+// (off again: a test that played another run)
+void file_claims_on(bool on = true);
 bool file_claims_are_on();
 
 // Takes the claim on `file`. Each take is given back by one file_claim_drop;

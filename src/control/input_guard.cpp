@@ -1,6 +1,7 @@
 #include "control/input_guard.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,9 @@ guard_state& state() {
     static guard_state s;
     return s;
 }
+
+// Counts the changes of the files known (inputs, outputs, the log).
+std::atomic<unsigned long> known_files_changes{0};
 
 std::optional<input_file> input_that_is(const std::string& file) {
     auto& s = state();
@@ -130,6 +134,7 @@ void remember_output(const std::string& file, std::string_view what, std::vector
     for (const auto& out : s.outputs)
         if (out.name == name && out.what == what) return;
     s.outputs.push_back({name, std::string(what), std::move(card), std::string(kind), writer_only});
+    ++known_files_changes;
 }
 
 [[noreturn]] void refuse_clash(const std::string& file, std::string_view what, const std::string& in_name,
@@ -246,7 +251,8 @@ bool log_held_elsewhere(const std::string& log) {
     std::vector<std::string> lines{
         "The " + std::string(what) + " is in use by another run: " + std::string(text_trimmed(file)),
         log ? "  A run still going writes its log into it"
-            : "  A run still going writes it (a card or simulation file run twice in one folder writes the same files)"};
+            : "  A run still going writes it (a card or simulation file run twice in one folder writes the "
+              "same files)"};
     lines.insert(lines.end(), card.begin(), card.end());
     if (log && !card.empty())
         lines.emplace_back("  Name another file on the DIAGNOSTIC_FILE card");
@@ -320,6 +326,7 @@ void input_guard_add(const std::string& file, std::string_view what) {
         });
         if (known) return;
         s.inputs.push_back({name, std::string(what)});
+        ++known_files_changes;
     }
     // An output named before this input was known (the order of the cards
     // and of the modules' set-up decides which comes first).
@@ -377,6 +384,7 @@ void input_guard_set_log(const std::string& file, const line_reader* cards) {
         auto& s = state();
         std::lock_guard lock(s.mutex);
         std::erase_if(s.outputs, [](const output_file& out) { return out.what == "diagnostic file"; });
+        ++known_files_changes;
     }
     input_guard_check_output(file, "diagnostic file", cards);
     {
@@ -415,7 +423,12 @@ void input_guard_log_final() {
     remember_output(log, "diagnostic file", log_card(), "diagnostic file");
 }
 
+unsigned long input_guard_changes() {
+    return known_files_changes.load();
+}
+
 void input_guard_clear() {
+    ++known_files_changes;
     file_claims_drop_all();
     diag_set_log_guard(&log_is_input);
     auto& s = state();

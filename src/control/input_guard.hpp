@@ -108,6 +108,11 @@ void input_guard_log_claim();
 // the log), and an input registered later is checked against it.
 void input_guard_log_final();
 
+// A count that changes whenever an input or an output becomes known or the
+// log named on a card changes (an answer of input_guard_in_use for a name
+// holds while the count and diag_file stay as they are).
+unsigned long input_guard_changes();
+
 // Forgets the inputs and gives back the claims (a new run in the same
 // process).
 void input_guard_clear();

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -34,9 +36,47 @@ bool claimed_by_another_run(const std::string& name) {
     return false;
 }
 
+// The names chosen, kept while the files the run knows and its log stay
+// as they are (a file is given one each time it is written: each record
+// takes its room under a probe).
+struct chosen_names {
+    std::mutex mutex;
+    unsigned long changes = 0;
+    std::string log;
+    std::map<std::string, std::string> names;
+};
+
+chosen_names& chosen() {
+    static chosen_names c;
+    return c;
+}
+
+std::string free_temp_name(const std::string& file, std::string_view kind);
+
 }  // namespace
 
 std::string temp_name_beside(const std::string& file, std::string_view kind) {
+    chosen_names& c = chosen();
+    const std::string key = file + '\n' + std::string(kind);
+    const unsigned long changes = input_guard_changes();
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.changes != changes || c.log != diag_file()) {
+            c.names.clear();
+            c.changes = changes;
+            c.log = diag_file();
+        }
+        if (const auto it = c.names.find(key); it != c.names.end()) return it->second;
+    }
+    std::string name = free_temp_name(file, kind);
+    std::lock_guard lock(c.mutex);
+    if (c.changes == changes) c.names[key] = name;
+    return name;
+}
+
+namespace {
+
+std::string free_temp_name(const std::string& file, std::string_view kind) {
     const std::string pid = std::to_string(static_cast<long long>(::getpid()));
     // The first of "<file>.<id>.<kind>", "<file>.<id>-1.<kind>", ... that is
     // no file the run reads or writes and no other run's temporary file.
@@ -50,6 +90,8 @@ std::string temp_name_beside(const std::string& file, std::string_view kind) {
         if (n >= 1000 || (!input_guard_in_use(out) && !claimed_by_another_run(out))) return out;
     }
 }
+
+}  // namespace
 
 fs::path temp_name_beside(const fs::path& file, std::string_view kind) {
     return fs::path(temp_name_beside(file.string(), kind));

@@ -31,8 +31,8 @@ void remove_stale_temps(const std::string& file, std::string_view kind);
 void remove_stale_temps(const std::string& file);
 
 // A temporary file of this process, claimed while it is held (no other run
-// takes it for a leftover), removed when the run ends before it is renamed: when the object goes without release (a fatal error on the
-// way) and when a stop signal ends the program (temp_files_remove_held).
+// takes it for a leftover), removed when the run ends before it is renamed: when the object goes without
+// release (a fatal error on the way) and when a stop signal ends the program (temp_files_remove_held).
 //   temp_file_held held(tmp);  ...write tmp, rename it...  held.release();
 class temp_file_held {
 public:

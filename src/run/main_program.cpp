@@ -122,15 +122,14 @@ int main_program(int argc, char** argv) {
         // simulation file first.
         diag_defer_log();
         print_banner(rc);
-        input_guard_log_hint(rc.run_mode == 1
-                                 ? "A wave-only run writes its log QEL_DIAG.txt beside its simulation file: "
-                                   "give that input another name"
-                                 : "Name another log on the DIAGNOSTIC_FILE card, or give that input another "
-                                   "name",
-                             rc.run_mode == 1
-                                 ? "A wave-only run writes its log QEL_DIAG.txt beside its simulation file: "
-                                   "start the second run in a folder of its own"
-                                 : "Give each run in one folder its own log on the DIAGNOSTIC_FILE card");
+        input_guard_log_hint(
+            rc.run_mode == 1 ? "A wave-only run writes its log QEL_DIAG.txt beside its simulation file: "
+                               "give that input another name"
+                             : "Name another log on the DIAGNOSTIC_FILE card, or give that input another "
+                               "name",
+            rc.run_mode == 1 ? "A wave-only run writes its log QEL_DIAG.txt beside its simulation file: "
+                               "start the second run in a folder of its own"
+                             : "Give each run in one folder its own log on the DIAGNOSTIC_FILE card");
         sim_guard_early(rc);
 
         if (rc.run_mode == 1) {
