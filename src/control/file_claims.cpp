@@ -223,6 +223,18 @@ void file_claims_drop_all() {
     s.folders.clear();
 }
 
+void file_claims_after_fork() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    for (auto& f : s.folders) {
+        unpublish(*f);
+        // closing the child's copy leaves the locks of the parent's
+        if (f->fd >= 0) ::close(f->fd);
+        f->fd = -1;
+    }
+    s.folders.clear();
+}
+
 void file_claims_drop_all_on_signal() {
     for (signal_slot& s : signal_slots_table) {
         const int fd = s.fd.exchange(-1);

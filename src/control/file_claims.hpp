@@ -41,6 +41,11 @@ void file_claim_drop(const std::string& file);
 // (the end of a run, or a new run in the same process).
 void file_claims_drop_all();
 
+// In a child process after fork: forgets the parent's claims without giving
+// them back (the parent holds them still), so that the child claims as a
+// run of its own.
+void file_claims_after_fork();
+
 // The same for the handler of a stop signal: async-signal-safe (fcntl,
 // stat, unlink, close only).
 void file_claims_drop_all_on_signal();

@@ -84,7 +84,10 @@ namespace {
 // The claims on the files of the run are given back however the run ends.
 struct run_claims {
     run_claims() { file_claims_on(); }
-    ~run_claims() { file_claims_drop_all(); }
+    ~run_claims() {
+        file_claims_drop_all();
+        file_claims_on(false);
+    }
     run_claims(const run_claims&) = delete;
     run_claims& operator=(const run_claims&) = delete;
 };
