@@ -157,12 +157,6 @@ void file_claims_on(bool on) {
     s.on = on;
 }
 
-bool file_claims_are_on() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.on;
-}
-
 claim_answer file_claim_take(const std::string& file) {
     auto& s = state();
     std::lock_guard lock(s.mutex);

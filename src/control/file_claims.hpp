@@ -30,7 +30,6 @@ enum class claim_answer {
 
 // (off again: a test that played another run)
 void file_claims_on(bool on = true);
-bool file_claims_are_on();
 
 // Takes the claim on `file`. Each take is given back by one file_claim_drop;
 // a claim never given back is held to the end of the run.
