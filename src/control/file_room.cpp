@@ -6,13 +6,32 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "control/temp_names.hpp"
 
 namespace qel {
 
+namespace {
+
+// The probes a run stopped by kill -9 left beside the file go at the run's
+// first write of it.
+void remove_old_probes(const std::string& file) {
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    {
+        std::lock_guard lock(mutex);
+        if (!done.insert(file).second) return;
+    }
+    remove_stale_temps(file, "room");
+}
+
+}  // namespace
+
 std::string file_room_take(const std::string& file, std::uintmax_t bytes) {
     if (bytes == 0) return {};
+    remove_old_probes(file);
     struct stat st {};
     const bool existed = ::stat(file.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) return {};

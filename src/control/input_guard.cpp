@@ -1,6 +1,7 @@
 #include "control/input_guard.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "control/card_readers.hpp"
+#include "control/file_claims.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -37,6 +39,9 @@ struct guard_state {
     std::vector<output_file> outputs;
     std::string fallback_log;  // the log before a DIAGNOSTIC_FILE card, empty when none
     std::string log_hint;      // how the user names another log (the default log only)
+    std::string busy_hint;     // what the user does when another run writes the default log
+    std::string log_claimed;   // the log whose claim the run holds
+    std::string log_busy;      // a log another run holds (never written)
     bool log_final = false;    // the log's name can no longer change
     // the last answer of log_is_input, for the name and the inputs it was given for
     std::string asked_log;
@@ -49,6 +54,9 @@ guard_state& state() {
     return s;
 }
 
+// Counts the changes of the files known (inputs, outputs, the log).
+std::atomic<unsigned long> known_files_changes{0};
+
 std::optional<input_file> input_that_is(const std::string& file) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
@@ -59,7 +67,10 @@ std::optional<input_file> input_that_is(const std::string& file) {
 
 // Whether the log would be written into an input (asked before every write
 // to the log: the answer is kept until the log or the inputs change).
+bool log_held_elsewhere(const std::string& log);
+
 bool log_is_input(const std::string& log) {
+    if (log_held_elsewhere(log)) return true;
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (log == s.asked_log && s.inputs.size() == s.asked_inputs) return s.asked_answer;
@@ -123,6 +134,7 @@ void remember_output(const std::string& file, std::string_view what, std::vector
     for (const auto& out : s.outputs)
         if (out.name == name && out.what == what) return;
     s.outputs.push_back({name, std::string(what), std::move(card), std::string(kind), writer_only});
+    ++known_files_changes;
 }
 
 [[noreturn]] void refuse_clash(const std::string& file, std::string_view what, const std::string& in_name,
@@ -199,6 +211,74 @@ void log_away_from(const std::string& file) {
     diag_error_lines(lines);
 }
 
+// Takes the claim on the log before the run writes into it: a log another
+// run still writes is never written (the run's messages then go to the
+// console only). The answer is kept for the log's name.
+claim_answer claim_log(const std::string& log) {
+    auto& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (log == s.log_claimed) return claim_answer::taken;
+        if (log == s.log_busy) return claim_answer::other_run;
+    }
+    const claim_answer a = file_claim_take(log);
+    std::lock_guard lock(s.mutex);
+    if (a == claim_answer::taken) {
+        if (!s.log_claimed.empty()) file_claim_drop(s.log_claimed);
+        s.log_claimed = log;
+    } else if (a == claim_answer::other_run) {
+        s.log_busy = log;
+    }
+    return a;
+}
+
+bool log_held_elsewhere(const std::string& log) {
+    return !text_trimmed(log).empty() && claim_log(log) == claim_answer::other_run;
+}
+
+// Another run still going writes the file: the run ends before it writes
+// anything. The error of the log goes to the console only.
+[[noreturn]] void refuse_in_use(const std::string& file, std::string_view what,
+                                const std::vector<std::string>& card) {
+    const bool log = what == "diagnostic file";
+    std::string hint;
+    if (log) {
+        diag_set_file("");
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        hint = s.busy_hint;
+    }
+    std::vector<std::string> lines{
+        "The " + std::string(what) + " is in use by another run: " + std::string(text_trimmed(file)),
+        log ? "  A run still going writes its log into it"
+            : "  A run still going writes it (a card or simulation file run twice in one folder writes the "
+              "same files)"};
+    lines.insert(lines.end(), card.begin(), card.end());
+    if (log && !card.empty())
+        lines.emplace_back("  Name another file on the DIAGNOSTIC_FILE card");
+    else if (log && !hint.empty())
+        lines.push_back("  " + hint);
+    diag_error_lines(lines);
+}
+
+// Claims an output of the run before anything is written to it.
+void claim_output(const std::string& file, std::string_view what, const std::vector<std::string>& card) {
+    const std::string name(text_trimmed(file));
+    if (name.empty()) return;
+    if (what == "diagnostic file") {
+        if (claim_log(name) == claim_answer::other_run) refuse_in_use(name, what, card);
+        return;
+    }
+    {
+        // an output is claimed once and held to the end of the run
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        for (const auto& out : s.outputs)
+            if (out.name == name) return;
+    }
+    if (file_claim_take(name) == claim_answer::other_run) refuse_in_use(name, what, card);
+}
+
 }  // namespace
 
 std::vector<std::string> card_naming(const line_reader& cards) {
@@ -246,6 +326,7 @@ void input_guard_add(const std::string& file, std::string_view what) {
         });
         if (known) return;
         s.inputs.push_back({name, std::string(what)});
+        ++known_files_changes;
     }
     // An output named before this input was known (the order of the cards
     // and of the modules' set-up decides which comes first).
@@ -287,11 +368,13 @@ void input_guard_check_output(const std::string& file, std::string_view what,
     if (const auto in = input_that_is(file)) refuse_clash(file, what, in->name, in->what, card);
     const std::string_view k = kind.empty() ? what : kind;
     if (const auto out = output_that_is(file, k)) refuse_two_outputs(file, what, *out, card);
+    claim_output(file, what, card);
     remember_output(file, what, card, k);
 }
 
 void input_guard_check_written(const std::string& file, std::string_view what) {
     if (const auto in = input_that_is(file)) refuse_clash(file, what, in->name, in->what, {});
+    claim_output(file, what, {});
     remember_output(file, what, {}, what, true);
 }
 
@@ -301,6 +384,7 @@ void input_guard_set_log(const std::string& file, const line_reader* cards) {
         auto& s = state();
         std::lock_guard lock(s.mutex);
         std::erase_if(s.outputs, [](const output_file& out) { return out.what == "diagnostic file"; });
+        ++known_files_changes;
     }
     input_guard_check_output(file, "diagnostic file", cards);
     {
@@ -311,10 +395,17 @@ void input_guard_set_log(const std::string& file, const line_reader* cards) {
     diag_set_file(file);
 }
 
-void input_guard_log_hint(std::string_view hint) {
+void input_guard_log_hint(std::string_view hint, std::string_view busy_hint) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.log_hint = std::string(hint);
+    s.busy_hint = std::string(busy_hint);
+}
+
+void input_guard_log_claim() {
+    const std::string log = diag_file();
+    if (text_trimmed(log).empty()) return;
+    if (claim_log(log) == claim_answer::other_run) refuse_in_use(log, "diagnostic file", log_card());
 }
 
 void input_guard_log_final() {
@@ -325,13 +416,20 @@ void input_guard_log_final() {
         s.log_final = true;
     }
     if (text_trimmed(log).empty()) return;
+    input_guard_log_claim();
     if (const auto in = input_that_is(log)) refuse_log_input(log, in->name, in->what);
     if (const auto out = output_that_is(log, "diagnostic file"))
         refuse_two_outputs(log, "diagnostic file", *out, log_card());
     remember_output(log, "diagnostic file", log_card(), "diagnostic file");
 }
 
+unsigned long input_guard_changes() {
+    return known_files_changes.load();
+}
+
 void input_guard_clear() {
+    ++known_files_changes;
+    file_claims_drop_all();
     diag_set_log_guard(&log_is_input);
     auto& s = state();
     std::lock_guard lock(s.mutex);
@@ -341,6 +439,9 @@ void input_guard_clear() {
     s.outputs.clear();
     s.fallback_log.clear();
     s.log_hint.clear();
+    s.busy_hint.clear();
+    s.log_claimed.clear();
+    s.log_busy.clear();
     s.log_final = false;
 }
 

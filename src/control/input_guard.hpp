@@ -61,6 +61,10 @@ bool input_guard_in_use(const std::string& file);
 // file, as the output groups of one model-data file do):
 //   "The <what> would overwrite another output of the run: <file>"
 //   "  It is also the <other's what>: <other>".
+// or when a run still going writes the file (its claim, file_claims.hpp, is
+// another run's):
+//   "The <what> is in use by another run: <file>";
+// the claim is taken here and held to the end of the run.
 // The output is remembered, so that an input registered after it (a module
 // set up later, a card further down) is checked against it the same way:
 // whichever of the two is named first, the clash ends the run before the
@@ -88,15 +92,29 @@ std::vector<std::string> card_naming(const line_reader& cards);
 void input_guard_set_log(const std::string& file, const line_reader* cards = nullptr);
 
 // How the user names another log, for the default log's message (the
-// DIAGNOSTIC_FILE card of a flow run; a wave-only run has none).
-void input_guard_log_hint(std::string_view hint);
+// DIAGNOSTIC_FILE card of a flow run; a wave-only run has none), and what the
+// user does when another run still writes the default log.
+void input_guard_log_hint(std::string_view hint, std::string_view busy_hint = {});
+
+// Claims the log in force (file_claims.hpp) before anything is written to
+// it; when a run still going writes it, the run ends, the error on the
+// console only: "The diagnostic file is in use by another run: <log>", then
+// the DIAGNOSTIC_FILE card or the hint of input_guard_log_hint. A log
+// another run holds is never written, whatever ends the run.
+void input_guard_log_claim();
 
 // The log in force is the run's for good: it is checked against every input
 // and output known now (every input is known before anything is written to
 // the log), and an input registered later is checked against it.
 void input_guard_log_final();
 
-// Forgets the inputs (a new run in the same process).
+// A count that changes whenever an input or an output becomes known or the
+// log named on a card changes (an answer of input_guard_in_use for a name
+// holds while the count and diag_file stay as they are).
+unsigned long input_guard_changes();
+
+// Forgets the inputs and gives back the claims (a new run in the same
+// process).
 void input_guard_clear();
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "control/file_claims.hpp"
 #include "control/messages.hpp"
 #include "control/temp_names.hpp"
 
@@ -162,6 +163,8 @@ extern "C" void on_stop_signal(int sig) {
     }
     // the temporary files of writes the stop cuts short
     temp_files_remove_held();
+    // and the claims of the run, with the claim files no other run holds
+    file_claims_drop_all_on_signal();
     errno = saved_errno;
     // The handler was reset to the default on entry (SA_RESETHAND); the
     // signal raised again is delivered when the handler returns and ends

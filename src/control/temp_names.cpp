@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "control/file_claims.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
 
@@ -17,14 +20,78 @@ namespace qel {
 
 namespace fs = std::filesystem;
 
-std::string temp_name_beside(const std::string& file, std::string_view kind) {
-    std::string out = file;
-    out += '.';
-    out += std::to_string(static_cast<long long>(::getpid()));
-    out += '.';
-    out += kind;
-    return out;
+namespace {
+
+// Whether a run still going holds the claim on `name`.
+bool claimed_by_another_run(const std::string& name) {
+    switch (file_claim_take(name)) {
+        case claim_answer::taken:
+            file_claim_drop(name);
+            return false;
+        case claim_answer::other_run:
+            return true;
+        case claim_answer::not_claimed:
+            return false;
+    }
+    return false;
 }
+
+// The names chosen, kept while the files the run knows and its log stay
+// as they are (a file is given one each time it is written: each record
+// takes its room under a probe).
+struct chosen_names {
+    std::mutex mutex;
+    unsigned long changes = 0;
+    std::string log;
+    std::map<std::string, std::string> names;
+};
+
+chosen_names& chosen() {
+    static chosen_names c;
+    return c;
+}
+
+std::string free_temp_name(const std::string& file, std::string_view kind);
+
+}  // namespace
+
+std::string temp_name_beside(const std::string& file, std::string_view kind) {
+    chosen_names& c = chosen();
+    const std::string key = file + '\n' + std::string(kind);
+    const unsigned long changes = input_guard_changes();
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.changes != changes || c.log != diag_file()) {
+            c.names.clear();
+            c.changes = changes;
+            c.log = diag_file();
+        }
+        if (const auto it = c.names.find(key); it != c.names.end()) return it->second;
+    }
+    std::string name = free_temp_name(file, kind);
+    std::lock_guard lock(c.mutex);
+    if (c.changes == changes) c.names[key] = name;
+    return name;
+}
+
+namespace {
+
+std::string free_temp_name(const std::string& file, std::string_view kind) {
+    const std::string pid = std::to_string(static_cast<long long>(::getpid()));
+    // The first of "<file>.<id>.<kind>", "<file>.<id>-1.<kind>", ... that is
+    // no file the run reads or writes and no other run's temporary file.
+    for (int n = 0;; ++n) {
+        std::string out = file;
+        out += '.';
+        out += pid;
+        if (n > 0) out += '-' + std::to_string(n);
+        out += '.';
+        out += kind;
+        if (n >= 1000 || (!input_guard_in_use(out) && !claimed_by_another_run(out))) return out;
+    }
+}
+
+}  // namespace
 
 fs::path temp_name_beside(const fs::path& file, std::string_view kind) {
     return fs::path(temp_name_beside(file.string(), kind));
@@ -32,18 +99,26 @@ fs::path temp_name_beside(const fs::path& file, std::string_view kind) {
 
 namespace {
 
-// The process id a temporary name of `stem` ("<stem>.<id>.<kind>") carries,
-// or 0 when the name is not one.
+// The process id a temporary name of `stem` ("<stem>.<id>.<kind>", the id
+// being the process id, or "<process id>-<n>" where that name was taken)
+// carries, or 0 when the name is not one.
 long long temp_owner(const std::string& name, const std::string& stem, std::string_view kind) {
     if (name.size() <= stem.size() + kind.size() + 2 || name.compare(0, stem.size(), stem) != 0 ||
         name[stem.size()] != '.' || !name.ends_with(kind) || name[name.size() - kind.size() - 1] != '.')
         return 0;
     const std::string id = name.substr(stem.size() + 1, name.size() - stem.size() - kind.size() - 2);
-    if (id.empty() || id.size() > 18) return 0;
+    if (id.empty() || id.size() > 24) return 0;
     long long pid = 0;
-    for (const char c : id) {
+    bool counter = false;
+    if (id.find('-') == std::string::npos ? id.size() > 18 : id.find('-') > 18) return 0;
+    for (std::size_t k = 0; k < id.size(); ++k) {
+        const char c = id[k];
+        if (c == '-' && !counter && k > 0 && k + 1 < id.size()) {
+            counter = true;
+            continue;
+        }
         if (c < '0' || c > '9') return 0;
-        pid = 10 * pid + (c - '0');
+        if (!counter) pid = 10 * pid + (c - '0');
     }
     return pid;
 }
@@ -75,6 +150,9 @@ held_files& held() {
 }  // namespace
 
 temp_file_held::temp_file_held(const std::string& name) {
+    // The name is the run's while the file is written: no other run takes it
+    // for a leftover of a stopped run.
+    claimed_ = file_claim_take(name) == claim_answer::taken;
     // (a name too long for a slot, or more files than slots at once, is
     // only removed by the object)
     held_files& h = held();
@@ -99,9 +177,23 @@ temp_file_held::~temp_file_held() {
 
 void temp_file_held::release() {
     if (slot_ >= 0) held().state[slot_].store(0);
+    if (claimed_) file_claim_drop(name_);
+    claimed_ = false;
     slot_ = -1;
     name_.clear();
 }
+
+namespace {
+
+// Whether the name is that of a temporary file this process writes now.
+bool held_here(const std::string& name) {
+    held_files& h = held();
+    for (int k = 0; k < held_slots; ++k)
+        if (h.state[k].load() == 2 && name == h.name[k]) return true;
+    return false;
+}
+
+}  // namespace
 
 void temp_files_remove_held() {
     held_files& h = held();
@@ -109,30 +201,83 @@ void temp_files_remove_held() {
         if (h.state[k].load() == 2) ::unlink(h.name[k]);
 }
 
-void remove_stale_temps(const std::string& file, std::string_view kind) {
+namespace {
+
+// The kinds of temporary file an output is written under.
+constexpr std::string_view temp_kinds[] = {"writing", "part", "compacting"};
+
+// The process id that a temporary file of `stem` of one of `kinds` carries
+// (a room probe: "<stem>.<id>.room", or the probe of a temporary file,
+// "<stem>.<id>.<kind>.<id>.room"), or 0 when the name is none.
+long long temp_owner_of_kinds(const std::string& name, const std::string& stem,
+                              const std::vector<std::string_view>& kinds) {
+    for (const std::string_view kind : kinds) {
+        if (const long long pid = temp_owner(name, stem, kind); pid > 0) return pid;
+        if (kind != "room" || !name.ends_with(".room")) continue;
+        // the probe of one of the temporary files of the stem
+        const std::size_t id_dot = name.rfind('.', name.size() - 6);
+        if (id_dot == std::string::npos) continue;
+        const std::string probed = name.substr(0, id_dot);
+        if (temp_owner(name, probed, "room") <= 0) continue;
+        for (const std::string_view k : temp_kinds)
+            if (const long long pid = temp_owner(probed, stem, k); pid > 0) return pid;
+    }
+    return 0;
+}
+
+// Whether the temporary file `name` of a process `pid` is a leftover: no run
+// still going holds its claim (taken here, then, until it is removed), or,
+// where no claim can be made, its process is gone. `claimed` tells whether
+// the claim was taken here.
+bool left_over(const std::string& name, long long pid, bool& claimed) {
+    claimed = false;
+    switch (file_claim_take(name)) {
+        case claim_answer::taken:
+            claimed = true;
+            return true;
+        case claim_answer::other_run:
+            return false;
+        case claim_answer::not_claimed:
+            break;
+    }
+    return pid == static_cast<long long>(::getpid()) || process_gone(pid);
+}
+
+void remove_stale(const std::string& file, const std::vector<std::string_view>& kinds) {
     const fs::path target(file);
     const std::string stem = target.filename().string();
     if (stem.empty()) return;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const long long self = static_cast<long long>(::getpid());
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;
-    std::vector<fs::path> stale;
-    for (const fs::directory_entry& e : it) {
-        const long long pid = temp_owner(e.path().filename().string(), stem, kind);
-        if (pid <= 0 || (pid != self && !process_gone(pid))) continue;
-        // A file the run reads or writes only looks like one: an input, an
-        // output or the log named so keeps its name, whatever it is called.
-        if (input_guard_in_use(e.path().string())) continue;
-        stale.push_back(e.path());
-    }
-    for (const fs::path& p : stale) {
-        std::error_code ec;
-        if (fs::remove(p, ec))
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& e : it)
+        if (temp_owner_of_kinds(e.path().filename().string(), stem, kinds) > 0) found.push_back(e.path());
+    for (const fs::path& p : found) {
+        const std::string name = p.string();
+        // A temporary file this run writes now is no leftover; a file the
+        // run reads or writes only looks like one: an input, an output or
+        // the log named so keeps its name, whatever it is called.
+        if (held_here(name) || input_guard_in_use(name)) continue;
+        bool claimed = false;
+        if (!left_over(name, temp_owner_of_kinds(p.filename().string(), stem, kinds), claimed)) continue;
+        std::error_code rc;
+        if (fs::remove(p, rc))
             diag_message("  Removed " + (target.has_parent_path() ? p.string() : p.filename().string()) +
                          ": the temporary file of " + file + " left by a run stopped while writing it");
+        if (claimed) file_claim_drop(name);
     }
+}
+
+}  // namespace
+
+void remove_stale_temps(const std::string& file, std::string_view kind) {
+    remove_stale(file, {kind});
+}
+
+void remove_stale_temps(const std::string& file) {
+    remove_stale(file, {temp_kinds[0], temp_kinds[1], temp_kinds[2], "room"});
 }
 
 }  // namespace qel

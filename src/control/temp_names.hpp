@@ -1,29 +1,38 @@
 #pragma once
 // The temporary names files are written under before they are renamed over
 // their own names. A temporary file lies beside its target (a rename stays
-// within one file system) and carries the id of the process that writes it,
-// so two runs started in one folder never write into, or rename away, each
-// other's temporary file.
+// within one file system), carries the id of the process that writes it and
+// is claimed while it is written (file_claims.hpp), so two runs started in
+// one folder never write into, or rename away, each other's temporary file.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace qel {
 
-// "<file>.<process id>.<kind>".
+// "<file>.<process id>.<kind>", or "<file>.<process id>-<n>.<kind>" with the
+// first n from 1 on that is free when that name is a file the run reads or
+// writes (an input, an output, the log) or another run's temporary file.
 std::string temp_name_beside(const std::string& file, std::string_view kind = "tmp");
 std::filesystem::path temp_name_beside(const std::filesystem::path& file, std::string_view kind = "tmp");
 
 // Removes the temporary files of `file` of that kind left by a run stopped
-// while it wrote them ("<file>.<id>.<kind>" whose process is gone), and this
-// process's own, each named in a message. The temporary file of a run still
-// going stays, and so does every file the run reads or writes (an input, an
-// output or the log that only carries such a name: input_guard_in_use).
+// while it wrote them ("<file>.<id>.<kind>" that no run still going holds:
+// file_claims.hpp; where no claim can be made, whose process is gone), each
+// named in a message. A temporary file of a run still going stays, in
+// whatever process namespace it runs, and so does every file the run reads
+// or writes (an input, an output or the log that only carries such a name:
+// input_guard_in_use) and the temporary files this process writes now.
 void remove_stale_temps(const std::string& file, std::string_view kind);
 
-// A temporary file of this process, removed when the run ends before it
-// is renamed: when the object goes without release (a fatal error on the
-// way) and when a stop signal ends the program (temp_files_remove_held).
+// The same for every kind an output is written under ("writing", "part",
+// "compacting") and the room probes ("room", file_room.hpp) of the file and
+// of its temporary files: called at the first write of a file in a run.
+void remove_stale_temps(const std::string& file);
+
+// A temporary file of this process, claimed while it is held (no other run
+// takes it for a leftover), removed when the run ends before it is renamed: when the object goes without
+// release (a fatal error on the way) and when a stop signal ends the program (temp_files_remove_held).
 //   temp_file_held held(tmp);  ...write tmp, rename it...  held.release();
 class temp_file_held {
 public:
@@ -37,6 +46,7 @@ public:
 private:
     std::string name_;
     int slot_ = -1;
+    bool claimed_ = false;
 };
 
 // Removes every temporary file held now; async-signal-safe (unlink only),

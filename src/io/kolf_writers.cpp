@@ -57,7 +57,7 @@ public:
         std::string target = file_;
         if (!std::filesystem::exists(file_, ec)) {
             fresh_ = temp_name_beside(file_, "part");
-            remove_stale_temps(file_, "part");
+            remove_stale_temps(file_);
             fresh_held_.emplace(fresh_);
             target = fresh_;
         }

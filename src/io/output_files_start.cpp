@@ -328,7 +328,7 @@ void output_file_afresh(const std::string& file) {
     }
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);       // (renamed over the file when complete)
-    remove_stale_temps(file, "writing");  // left over from a run stopped while making it
+    remove_stale_temps(file);  // left over from a run stopped while making it
     hid_t id = -1;
     int status = 0;
     ko_create_file(tmp, readwrite, id, status);
@@ -345,7 +345,7 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)
     std::error_code ec;
-    remove_stale_temps(file, "writing");
+    remove_stale_temps(file);  // left over from a run stopped while writing it
     fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
     if (ec)
         diag_error("Could not continue output file " + file, "  Could not copy it to " + tmp,

@@ -409,6 +409,9 @@ void flow_setup(model& m) {
     card_version_scan(m.run.card_file, m.run);
     set_defaults(m);
     read_cards(m);
+    // The log is known now: it is claimed before the set-up writes anything
+    // (a log another run still writes ends the run here).
+    input_guard_log_claim();
     hotstart_check_output_name(m.hotstart, m.run.card_file, m.grid.grid_file);
     hotstart_settle(m.hotstart, m.ctrl.start_jday, m.ctrl.dtime_base);
     hotstart_check_times(m.hotstart, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/file_claims.hpp"
 #include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/log_defer.hpp"
@@ -78,8 +79,26 @@ void report_escaped(const std::string& first, const std::string& second) {
 
 }  // namespace
 
+namespace {
+
+// The claims on the files of the run are given back however the run ends.
+struct run_claims {
+    run_claims() { file_claims_on(); }
+    ~run_claims() {
+        file_claims_drop_all();
+        file_claims_on(false);
+    }
+    run_claims(const run_claims&) = delete;
+    run_claims& operator=(const run_claims&) = delete;
+};
+
+}  // namespace
+
 int main_program(int argc, char** argv) {
     ko_library_start();
+    // Every file the run writes is claimed before it is written: a run that
+    // would write a file another run still writes ends at its set-up.
+    const run_claims claims;
     try {
         // The model's records are large once the grid is read; they live on
         // the heap for the whole run.
@@ -106,11 +125,14 @@ int main_program(int argc, char** argv) {
         // simulation file first.
         diag_defer_log();
         print_banner(rc);
-        input_guard_log_hint(rc.run_mode == 1
-                                 ? "A wave-only run writes its log QEL_DIAG.txt beside its simulation file: "
-                                   "give that input another name"
-                                 : "Name another log on the DIAGNOSTIC_FILE card, or give that input another "
-                                   "name");
+        input_guard_log_hint(
+            rc.run_mode == 1 ? "A wave-only run writes its log QEL_DIAG.txt beside its simulation file: "
+                               "give that input another name"
+                             : "Name another log on the DIAGNOSTIC_FILE card, or give that input another "
+                               "name",
+            rc.run_mode == 1 ? "A wave-only run writes its log QEL_DIAG.txt beside its simulation file: "
+                               "start the second run in a folder of its own"
+                             : "Give each run in one folder its own log on the DIAGNOSTIC_FILE card");
         sim_guard_early(rc);
 
         if (rc.run_mode == 1) {

@@ -1,8 +1,11 @@
 // Before a run writes an output it removes the temporary files of that
 // output left by a run stopped while writing it ("<output>.<id>.writing",
-// ".part", ".compacting" whose process is gone), and names each one it
+// ".part", ".compacting" and the room probes ".room" that no run still going
+// holds, in whatever process namespace it runs), and names each one it
 // removes. A file the run reads or writes is never taken for one, whatever
-// its name: an input, an output and the log keep their names and contents.
+// its name: an input, an output and the log keep their names and contents,
+// also when the name carries the run's own process id (the run then writes
+// under another temporary name).
 //
 // A run whose log cannot be written any more (here cut by the file-size
 // limit of the process) ends with exit status 1 and the one error naming
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control/file_claims.hpp"
 #include "program_fixture.hpp"
 
 namespace qel::runtest {
@@ -45,6 +49,26 @@ std::string wind_cards(const std::string& file) {
 class TemporaryCleanup : public program_fixture {
 protected:
     TemporaryCleanup() : program_fixture("qel_cleanup_") {}
+    void TearDown() override {
+        file_claims_drop_all();
+        file_claims_on(false);
+        program_fixture::TearDown();
+    }
+
+    // Takes the claim on a file of the folder as a run still going would.
+    void hold(const std::string& name) {
+        file_claims_on();
+        ASSERT_EQ(file_claim_take((dir_ / name).string()), claim_answer::taken) << name;
+    }
+
+    // qel started by a shell whose process id it keeps: `script` prepares
+    // the folder with the id in $$ (the run's own) before qel starts.
+    int run_as_shell(const std::string& script, const std::string& args) {
+        const std::string cmd = "cd '" + dir_.string() + "' && sh -c '" + script + "; exec \"" + QEL_EXE +
+                                "\" " + args + " </dev/null >stdout.txt 2>stderr.txt'";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
 
     std::string text(const std::string& name) const {
         std::ifstream f(dir_ / name, std::ios::binary);
@@ -149,9 +173,10 @@ TEST_F(TemporaryCleanup, AnOldTemporaryFileGoesAndIsNamed) {
                                          "Hot_Start.h5." + gone + ".writing"};
     fs::copy_file(dir_ / "basin_wse.h5", dir_ / temps[0]);
     fs::copy_file(dir_ / "Hot_Start.h5", dir_ / temps[1]);
-    // a file of another process still going stays
+    // a file of another run still going stays
     const std::string live = "basin_wse.h5." + std::to_string(::getpid()) + ".writing";
     write(live, "another run's");
+    hold(live);
     ASSERT_EQ(run("basin.qecards"), 0);
     for (const std::string& t : temps) {
         EXPECT_FALSE(fs::exists(dir_ / t)) << t;
@@ -161,6 +186,131 @@ TEST_F(TemporaryCleanup, AnOldTemporaryFileGoesAndIsNamed) {
         EXPECT_EQ(count("QEL_DIAG.txt", said), 1) << said;
     }
     EXPECT_EQ(text(live), "another run's");
+}
+
+// A temporary file goes when no run still going holds it, whatever its
+// process id says: one of a run in another process namespace (its id
+// looks gone, or is that of another process here) stays; a leftover whose
+// id is that of a live process goes. The leftovers of every kind beside an
+// output that is there, the room probes of a run killed while it took
+// room, and those of a continued run's files go at their next write.
+TEST_F(TemporaryCleanup, ATemporaryFileGoesOnlyWhenNoRunStillGoingHoldsIt) {
+    short_basin_with("HOT_START_TIME 0.25\n");
+    ASSERT_EQ(run("basin.qecards"), 0);
+    struct temp {
+        std::string name;
+        std::string of;
+        bool held;
+    };
+    const std::vector<temp> temps{
+        {"Hot_Start.h5." + gone + ".writing", "Hot_Start.h5", true},
+        {"Hot_Start.h5.1.writing", "Hot_Start.h5", false},
+        {"basin_wse.h5." + gone + ".part", "basin_wse.h5", false},
+        {"basin_wse.h5." + gone + ".compacting", "basin_wse.h5", false},
+        {"basin_wse.h5." + gone + ".room", "basin_wse.h5", false},
+        {"basin_vel.h5." + gone + "-2.part", "basin_vel.h5", false},
+        {"basin_vel.h5." + gone + ".part." + gone + ".room", "basin_vel.h5", false},
+        {"basin_vel.h5.1.part", "basin_vel.h5", true},
+    };
+    const auto place = [&] {
+        for (const temp& t : temps) {
+            write(t.name, "left by another run");
+            if (t.held) hold(t.name);
+        }
+    };
+    const auto check = [&] {
+        for (const temp& t : temps) {
+            SCOPED_TRACE(t.name);
+            EXPECT_EQ(fs::exists(dir_ / t.name), t.held);
+            const std::string said = "  Removed " + t.name + ": the temporary file of " + t.of +
+                                     " left by a run stopped while writing it";
+            EXPECT_EQ(count("stdout.txt", said), t.held ? 0 : 1);
+            EXPECT_EQ(count("QEL_DIAG.txt", said), t.held ? 0 : 1);
+        }
+    };
+    place();
+    ASSERT_EQ(run("basin.qecards"), 0);
+    check();
+    file_claims_drop_all();
+
+    // A run continued from the hot start goes on in the files that are there.
+    for (const temp& t : temps) fs::remove(dir_ / t.name);
+    short_basin_with("INITIAL_CONDITION_FILE Hot_Start.h5\n");
+    place();
+    ASSERT_EQ(run("basin.qecards"), 0);
+    for (const temp& t : temps) {
+        // (the continued run writes no hot start)
+        if (t.of == "Hot_Start.h5") continue;
+        SCOPED_TRACE("continued: " + t.name);
+        EXPECT_EQ(fs::exists(dir_ / t.name), t.held);
+    }
+    file_claims_drop_all();
+
+    // A run in a process namespace of its own sees no process of this one.
+    int code = 0;
+    testfiles::run_command("unshare -p -f --mount-proc true 2>&1", code);
+    if (code != 0) GTEST_SKIP() << "no process namespace can be made here";
+    for (const temp& t : temps) fs::remove(dir_ / t.name);
+    short_basin_with("HOT_START_TIME 0.25\n");
+    const std::string mine = std::to_string(::getpid());
+    const std::string held = "Hot_Start.h5." + mine + ".writing", left = "basin_wse.h5." + mine + ".writing";
+    write(held, "a run still going");
+    hold(held);
+    write(left, "left by a run stopped");
+    const std::string cmd = "cd '" + dir_.string() + "' && unshare -p -f --mount-proc '" + QEL_EXE +
+                            "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(testfiles::file_text(dir_ / held), "a run still going");
+    EXPECT_FALSE(fs::exists(dir_ / left));
+    EXPECT_EQ(count("stdout.txt",
+                    "  Removed " + left +
+                        ": the temporary file of basin_wse.h5 left by a run stopped while writing it"),
+              1);
+}
+
+// A name the run would write a temporary file under that is an input or the
+// log, carrying the run's own process id, is left to that file: the run
+// writes under another name, and the file keeps its name and content.
+TEST_F(TemporaryCleanup, ARunNeverTakesAFileItReadsOrWritesForItsOwnTemporaryFile) {
+    struct own_name {
+        const char* name;
+        std::string file;   // with the run's id for $$
+        std::string cards;  // more cards of the run, the same
+        std::string written;
+        bool input;  // a wind file, else the log
+    };
+    const std::vector<own_name> rows{
+        {"wind file named as the velocities' first write", "basin_vel.h5.$$.part",
+         wind_cards("basin_vel.h5.$$.part"), "basin_vel.h5", true},
+        {"wind file named as the hot start's write", "Hot_Start.h5.$$.writing",
+         wind_cards("Hot_Start.h5.$$.writing") + "HOT_START_TIME 0.25\n", "Hot_Start.h5", true},
+        {"log named as the levels' first write", "basin_wse.h5.$$.part",
+         "DIAGNOSTIC_FILE basin_wse.h5.$$.part\n", "basin_wse.h5", false},
+    };
+    for (const own_name& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear();
+        short_basin_with("@MORE@");
+        fs::rename(dir_ / "basin.qecards", dir_ / "basin.template");
+        write("wind.txt", wind_records());
+        // the card file and the wind file named with the id of the shell
+        // that becomes qel
+        std::string script =
+            "echo $$ >pid.txt; sed \"s/@MORE@/" + r.cards + "/\" basin.template >basin.qecards";
+        for (std::size_t p; (p = script.find('\n')) != std::string::npos;) script.replace(p, 1, "\\n");
+        if (r.input) script += "; cp wind.txt " + r.file;
+        EXPECT_EQ(run_as_shell(script, "basin.qecards"), 0) << testfiles::file_text(dir_ / "stdout.txt");
+        std::string file = r.file;
+        file.replace(file.find("$$"), 2, lines("pid.txt").at(0));
+        ASSERT_TRUE(fs::exists(dir_ / file)) << file << " was removed";
+        EXPECT_TRUE(fs::exists(dir_ / r.written));
+        for (const std::string& l : lines("stdout.txt")) EXPECT_FALSE(l.starts_with("  Removed ")) << l;
+        if (r.input) {
+            EXPECT_EQ(testfiles::file_text(dir_ / file), wind_records());
+        } else {
+            EXPECT_EQ(count(file, "  Grid File:                    basin.cart"), 1);
+        }
+    }
 }
 
 // The log cut by the file-size limit at each KiB up to where an output is

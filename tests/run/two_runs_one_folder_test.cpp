@@ -1,7 +1,10 @@
-// Two runs started in one folder at once each finish: the files a run writes
-// under fixed names into its folder (the flow-to-wave table of a mesh and its
-// cache, "Poly2cart.xyz" in the working folder) are written under temporary
-// names of their own, so neither run renames away the other's temporary file.
+// Two coupled runs started in one folder at once write files of one name
+// (the default log, the wave model's files of the working folder such as
+// "setup.wav", the flow-to-wave table of a mesh and its cache,
+// "Poly2cart.xyz"): a run that would write a file the other still writes
+// ends at its set-up naming it, and the other finishes. Whichever runs
+// leaves those files whole: they are written under temporary names of its
+// own, so no run renames away another's temporary file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,8 +70,17 @@ TEST_F(TwoRunsOneFolder, CoupledMeshRunsStartedAtOnceBothFinish) {
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const std::vector<std::string> status = lines("status.txt");
         ASSERT_EQ(status.size(), 1u);
-        EXPECT_EQ(status[0], "0 0") << qel::testfiles::file_text(dir_ / "a.txt")
-                                    << qel::testfiles::file_text(dir_ / "b.txt");
+        // each finished, or ended at its set-up as the other held a file
+        // (when the two met), and one at least finished
+        const std::string a = qel::testfiles::file_text(dir_ / "a.txt"),
+                          b = qel::testfiles::file_text(dir_ / "b.txt");
+        EXPECT_TRUE(status[0] == "0 0" || status[0] == "0 1" || status[0] == "1 0") << a << b;
+        if (status[0] == "1 0") {
+            EXPECT_NE(a.find(" is in use by another run: "), std::string::npos) << a;
+        }
+        if (status[0] == "0 1") {
+            EXPECT_NE(b.find(" is in use by another run: "), std::string::npos) << b;
+        }
         // both wrote their table listing whole: one line per wave cell
         EXPECT_EQ(lines("Poly2cart.xyz").size(), 160u);
         // and no temporary file is left behind

@@ -1,0 +1,52 @@
+#pragma once
+// Claims on the files a run writes, seen by every other run on the machine
+// whatever its process namespace (a container sharing the folder): two runs
+// never write one file, and a temporary file is taken for a stopped run's
+// leftover only when no run still going holds it.
+//
+// A claim is an open-file-description lock (F_OFD_SETLK) on one byte of the
+// folder's claim file ".qel_runs.lock", at an offset the file's name gives.
+// It is held on the one descriptor the run keeps open on that file from the
+// claim to its end (or to file_claim_drop), so no writer that opens and
+// closes the claimed file itself (HDF5 among them) can let it go; and it
+// belongs to the name, so it holds before the file is made, and across
+// every temporary file renamed over it. The kernel drops it when the run
+// ends however it ends (kill -9 too). The claim file goes with the last run
+// in the folder that leaves; one left by a killed run is taken over by the
+// next run in the folder and goes with it.
+//
+// Claims are taken only in a process that has switched them on
+// (file_claims_on, the main program; a test that plays another run): a
+// library routine used alone claims nothing and sees no claim.
+#include <string>
+
+namespace qel {
+
+enum class claim_answer {
+    taken,        // the run holds it now (or held it already)
+    other_run,    // a run still going holds it
+    not_claimed,  // no claim can be made here (claims off, a file system without locks)
+};
+
+// (off again: a test that played another run)
+void file_claims_on(bool on = true);
+
+// Takes the claim on `file`. Each take is given back by one file_claim_drop;
+// a claim never given back is held to the end of the run.
+claim_answer file_claim_take(const std::string& file);
+void file_claim_drop(const std::string& file);
+
+// Gives back every claim and removes the claim files no other run holds
+// (the end of a run, or a new run in the same process).
+void file_claims_drop_all();
+
+// In a child process after fork: forgets the parent's claims without giving
+// them back (the parent holds them still), so that the child claims as a
+// run of its own.
+void file_claims_after_fork();
+
+// The same for the handler of a stop signal: async-signal-safe (fcntl,
+// stat, unlink, close only).
+void file_claims_drop_all_on_signal();
+
+}  // namespace qel
