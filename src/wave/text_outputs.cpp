@@ -20,6 +20,8 @@ void wave_text_file::create(const std::string& name) {
     close();
     name_ = name;
     tmp_ = temp_name_beside(name, "part");
+    remove_stale_temps(name);  // left over from a run stopped while writing it
+    held_ = std::make_shared<temp_file_held>(tmp_);
     whole_ = 0;
     out_ = std::make_shared<std::ofstream>(tmp_, std::ios::out | std::ios::trunc);
     if (!*out_) fail();
@@ -28,7 +30,7 @@ void wave_text_file::create(const std::string& name) {
 void wave_text_file::append(const std::string& name) {
     close();
     name_ = name;
-    tmp_.clear();
+    let_go();
     std::error_code ec;
     whole_ = std::filesystem::exists(name, ec) ? std::filesystem::file_size(name, ec) : 0;
     if (ec) whole_ = 0;
@@ -70,6 +72,12 @@ void wave_text_file::discard() {
     out_.reset();
     std::error_code ec;
     std::filesystem::remove(tmp_, ec);
+    let_go();
+}
+
+void wave_text_file::let_go() {
+    if (held_) held_->release();
+    held_.reset();
     tmp_.clear();
 }
 
@@ -84,7 +92,7 @@ void wave_text_file::rename_now() {
         diag_error("Could not replace the wave output file " + name_ + " with the new one " + tmp,
                    "  " + ec.message());
     }
-    tmp_.clear();
+    let_go();
 }
 
 void wave_text_file::flush() {
@@ -114,7 +122,7 @@ void wave_text_file::fail() {
     std::error_code ec;
     if (!tmp_.empty()) {
         std::filesystem::remove(tmp_, ec);
-        tmp_.clear();
+        let_go();
         lines.push_back("  The file is not written; a file of that name stays as it was");
     } else {
         if (std::filesystem::exists(name_, ec)) std::filesystem::resize_file(name_, whole_, ec);

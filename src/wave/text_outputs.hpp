@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "control/temp_names.hpp"
+
 namespace qel {
 
 struct wave_model;
@@ -44,7 +46,12 @@ private:
     // The stream is written out and the file's length kept as whole.
     void flush_whole();
     [[noreturn]] void fail();
+    // The temporary name is given up (renamed or removed): no longer held.
+    void let_go();
     std::string name_, tmp_;
+    // The temporary file, claimed while it is written and removed when a
+    // stop signal or a fatal error ends the run before it is renamed.
+    std::shared_ptr<temp_file_held> held_;
     std::shared_ptr<std::ofstream> out_;
     std::uintmax_t whole_ = 0;  // length of the file up to its last whole record
 };
