@@ -437,7 +437,7 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
         wind_curve_block(cards, grid_file, flow_path, ms);
     } else if (is_one_of(name, {"ATM_PRESSURE_INPUT_CURVE", "ATM_PRESSURE_CURVE", "PRESSURE_INPUT_CURVE",
                                 "PRESSURE_CURVE"})) {
-        card_read_dataset(cards, grid_file, flow_path, ms.pres_file, ms.pres_path);
+        card_read_dataset(cards, grid_file, flow_path, ms.prescrv_file, ms.prescrv_path);
         pressure_curve_unit(cards);
         ms.pres_curve_on = true;
     } else if (name == "OCEANWEATHER_WIND_FILE") {

@@ -41,7 +41,10 @@ struct met_station {
 struct met_state : met_fields {
     // ---- input files ------------------------------------------------------------
     std::string wnd_file, wnd_path;  // wind curve, station name or gridded wind file
-    std::string pres_file, pres_path;
+    std::string pres_file, pres_path;  // Oceanweather pressure file and its folder
+    // The pressure curve and its dataset path: a file of its own, so that a
+    // curve of the pressure at the boundary goes beside a pressure field.
+    std::string prescrv_file, prescrv_path;
     std::string wgrid_xyfile;
     std::string intpcoef_file;
 
