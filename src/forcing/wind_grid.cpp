@@ -292,6 +292,14 @@ void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state&
                 ms.wgrid_y(i, j) = ms.wgrid_y0 - static_cast<float>(i - 1) * ms.wgrid_dy;
             }
     }
+    // A wind grid of the cards given without a projection of its own lies
+    // in the flow grid's: its points are the grid's coordinates.
+    if ((ms.wndtype == 3 || ms.wndtype == 6 || ms.wndtype == 7) && !ms.wnd_proj_given) {
+        ms.wnd_proj.hdatum = g.grid_proj.hdatum;
+        ms.wnd_proj.hsystem = g.grid_proj.hsystem;
+        ms.wnd_proj.hzone = g.grid_proj.hzone;
+        ms.wnd_proj.hunits = g.grid_proj.hunits;
+    }
     // Only the coordinate system is compared, not datum, zone or units.
     if (ms.wnd_proj.hsystem != g.grid_proj.hsystem) {
         proj_names names{"the wind grid of " + ms.wnd_file, "the grid", ""};
