@@ -175,7 +175,8 @@ void pres_curve_init(const met_clock& clk, const std::string& flow_path, met_sta
     } else {
         diag_error("Invalid file format for pressure curve", ms.prescrv_file);
     }
-    if (ms.nprescrv < 1) diag_error("No pressure data in atmospheric pressure curve file: " + ms.prescrv_file);
+    if (ms.nprescrv < 1)
+        diag_error("No pressure data in atmospheric pressure curve file: " + ms.prescrv_file);
     // The curve is in Pa. The air at sea level stays within the range the
     // gridded pressures take (850 to 1100 hPa): a value outside it, such as
     // a curve written in mb, would lift the boundaries by metres.
@@ -184,8 +185,8 @@ void pres_curve_init(const met_clock& clk, const std::string& flow_path, met_sta
             diag_error("Invalid pressure in atmospheric pressure curve file: " + ms.prescrv_file,
                        "  Point " + std::to_string(i) + ": " + number_text(ms.prescrv_p(i)) + " at " +
                            number_text(ms.prescrv_t(i)) + " hrs",
-                       "  The curve is in Pa: a pressure must be from " + number_text(ms.pres_min) +
-                           " to " + number_text(ms.pres_max) + " Pa (850 to 1100 hPa or mb)",
+                       "  The curve is in Pa: a pressure must be from " + number_text(ms.pres_min) + " to " +
+                           number_text(ms.pres_max) + " Pa (850 to 1100 hPa or mb)",
                        "  A curve in hPa or mb is written in Pa by multiplying its values by 100");
     ms.prescrv_idx = 1;
 }

@@ -117,8 +117,8 @@ void check_pres_range(const std::string& file, met_state& ms) {
     diag_warning("Gridded pressure outside the valid range of " + hpa(ms.pres_min) + " to " +
                      hpa(ms.pres_max) + " hPa: " + file,
                  "  Values outside it: " + std::to_string(count) + " in the record at " +
-                     free_number(ms.pres_t2) + " hrs; the first, " + first +
-                     " hPa, at row " + std::to_string(fi) + ", column " + std::to_string(fj),
+                     free_number(ms.pres_t2) + " hrs; the first, " + first + " hPa, at row " +
+                     std::to_string(fi) + ", column " + std::to_string(fj),
                  "  They are not used: a cell takes the valid corners around it, or " +
                      free_number(met_pres_default(ms)) + " Pa where none is valid",
                  "  Values outside the range in later records are not named");

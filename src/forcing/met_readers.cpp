@@ -534,18 +534,18 @@ void met_refuse_short_file(met_file_form form, const std::string& file, int nrow
             break;
     }
     const std::string grid = std::to_string(nrows) + " x " + std::to_string(ncols) + " wind grid: ";
-    const std::string held =
-        size == 0 ? "  It is empty"
-                  : "  It ends on line " + std::to_string(count_lines(file, 0).lines) + " (" +
-                        std::to_string(size) + " bytes)";
+    const std::string held = size == 0 ? "  It is empty"
+                                       : "  It ends on line " + std::to_string(count_lines(file, 0).lines) +
+                                             " (" + std::to_string(size) + " bytes)";
     diag_error("The meteorological file holds no complete record: " + file,
-               held + ", short of one record of the " + grid + record + ", at least " + std::to_string(least) +
-                   " bytes",
+               held + ", short of one record of the " + grid + record + ", at least " +
+                   std::to_string(least) + " bytes",
                "  A file of " + field + " gives at least one record");
 }
 
 void met_file_judge(met_file_form form, met_stream& run, int nrows, int ncols, double start_day,
-                    float time_inc, const std::string& field, mat1<float>& u, mat1<float>& v, mat1<float>& p) {
+                    float time_inc, const std::string& field, mat1<float>& u, mat1<float>& v,
+                    mat1<float>& p) {
     const bool ow = ow_form(form);
     met_stream s;
     met_stream_open(s, run.name, ow);

@@ -408,7 +408,8 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
         // anything is allocated for the grid.
         met_refuse_short_file(form, ms.wnd_file, ms.wgrid_ni, ms.wgrid_nj, field);
         if (ow && ms.presfld_on)
-            met_refuse_short_file(met_file_form::ow_pressure, ms.pres_file, ms.wgrid_ni, ms.wgrid_nj, "pressure");
+            met_refuse_short_file(met_file_form::ow_pressure, ms.pres_file, ms.wgrid_ni, ms.wgrid_nj,
+                                  "pressure");
         met_stream_open(ms.wnd_stream, ms.wnd_file, ow);
         if (ow && ms.presfld_on) met_stream_open(ms.pres_stream, ms.pres_file, true);
         const auto ni = static_cast<std::size_t>(ms.wgrid_ni), nj = static_cast<std::size_t>(ms.wgrid_nj);
@@ -418,8 +419,8 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
         met_file_judge(form, ms.wnd_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day, ms.wnd_dt, field,
                        ms.wgrid_u, ms.wgrid_v, ms.wgrid_p);
         if (ow && ms.presfld_on)
-            met_file_judge(met_file_form::ow_pressure, ms.pres_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day,
-                           0.0f, "pressure", ms.wgrid_u, ms.wgrid_v, ms.wgrid_p);
+            met_file_judge(met_file_form::ow_pressure, ms.pres_stream, ms.wgrid_ni, ms.wgrid_nj,
+                           clk.start_day, 0.0f, "pressure", ms.wgrid_u, ms.wgrid_v, ms.wgrid_p);
         if (!ms.presfld_on) ms.wgrid_p.clear();
     }
 

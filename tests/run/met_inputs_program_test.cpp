@@ -85,7 +85,8 @@ struct no_record_case {
 // the grid's arrays are allocated (a 5000 x 5000 grid would need 500 MB).
 TEST_F(MetInputs, AFileOfNoCompleteRecordIsRefusedBeforeTheWindGrid) {
     const std::string title = "ERROR: The meteorological file holds no complete record: ";
-    const std::string grid = "WIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 600\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
+    const std::string grid =
+        "WIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 600\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
     const std::string single = local + "WIND_PRESSURE_SINGLE_FILE wind.txt\n" + grid;
     const std::string ow_pres = utm + "OCEANWEATHER_WIND_FILE wind.txt\nOCEANWEATHER_PRES_FILE pres.txt\n";
     const std::string one_record = "  A file of wind and pressure gives at least one record";
@@ -124,7 +125,8 @@ TEST_F(MetInputs, AFileOfNoCompleteRecordIsRefusedBeforeTheWindGrid) {
          single_lines(16),
          "",
          {title + "wind.txt",
-          "  It ends on line 16 (176 bytes), short of one record of the 5000 x 5000 wind grid: 25000000 lines "
+          "  It ends on line 16 (176 bytes), short of one record of the 5000 x 5000 wind grid: 25000000 "
+          "lines "
           "\"u v p\", at least 149999999 bytes",
           "  A file of wind stress and pressure gives at least one record"}},
         {"an empty fleet file",
@@ -132,7 +134,8 @@ TEST_F(MetInputs, AFileOfNoCompleteRecordIsRefusedBeforeTheWindGrid) {
          "",
          "",
          {title + "wind.txt",
-          "  It is empty, short of one record of the 2 x 2 wind grid: a date line, then 8 values, one a line, "
+          "  It is empty, short of one record of the 2 x 2 wind grid: a date line, then 8 values, one a "
+          "line, "
           "at least 26 bytes",
           "  A file of wind gives at least one record"}},
         {"an empty Oceanweather pressure file",
@@ -194,13 +197,16 @@ TEST_F(MetInputs, AnOceanweatherPressureBeyondAnyRealIsNamedAsWritten) {
          "\n 1000 3.0e37 1000 1000\n";
     p += owrec("202001010400", {{1000, 1000, 1000, 1000}});
     write("pres.txt", p);
-    write("c.qecards", utm + "OCEANWEATHER_WIND_FILE wind.txt\nOCEANWEATHER_PRES_FILE pres.txt\nATM_PRESS_OUTPUT ON\n"
-                             "END_PARAMETERS\n");
+    write("c.qecards",
+          utm +
+              "OCEANWEATHER_WIND_FILE wind.txt\nOCEANWEATHER_PRES_FILE pres.txt\nATM_PRESS_OUTPUT ON\n"
+              "END_PARAMETERS\n");
     ASSERT_EQ(run("c.qecards"), 0);
-    EXPECT_TRUE(
-        has_line("stdout.txt", "WARNING: Gridded pressure outside the valid range of 850.0 to 1100.0 hPa: pres.txt"));
-    EXPECT_TRUE(has_line("stdout.txt",
-                         "  Values outside it: 1 in the record at 2.0 hrs; the first, 3.0E+37 hPa, at row 1, column 2"))
+    EXPECT_TRUE(has_line(
+        "stdout.txt", "WARNING: Gridded pressure outside the valid range of 850.0 to 1100.0 hPa: pres.txt"));
+    EXPECT_TRUE(has_line(
+        "stdout.txt",
+        "  Values outside it: 1 in the record at 2.0 hrs; the first, 3.0E+37 hPa, at row 1, column 2"))
         << "the warning's lines:\n"
         << [&] {
                std::string t;
@@ -231,9 +237,12 @@ protected:
         for (int j = 0; j < ny; ++j) bid += std::to_string(j * nx + 1) + (j + 1 < ny ? " " : "\n");
         write("s.bid", bid);
         std::string win = "Oceanweather WIN file\n", pre = "Oceanweather PRE file\n";
-        for (const auto& [date, shift] : {std::pair<const char*, float>{"202001010000", 0.0f}, {"202001011200", -12.0f}}) {
-            const std::string h = mettest::ow_header(11, 3, date, "0.5000", "0.0200", "40.400", "-76.00") + "\n";
-            win += h + mettest::ow_block(std::vector<float>(33, 0.0f)) + mettest::ow_block(std::vector<float>(33, 0.0f));
+        for (const auto& [date, shift] :
+             {std::pair<const char*, float>{"202001010000", 0.0f}, {"202001011200", -12.0f}}) {
+            const std::string h =
+                mettest::ow_header(11, 3, date, "0.5000", "0.0200", "40.400", "-76.00") + "\n";
+            win += h + mettest::ow_block(std::vector<float>(33, 0.0f)) +
+                   mettest::ow_block(std::vector<float>(33, 0.0f));
             std::vector<float> p;
             // the northern row first
             for (int r = 0; r < 11; ++r)
@@ -246,7 +255,8 @@ protected:
     std::string cards(const std::string& met) const {
         return "GRID_FILE b.cart\n" + utm_projection +
                "HYDRO_TIMESTEP 300\nDURATION_RUN 12\nDURATION_RAMP 0.0833\n"
-               "STARTING_DATE_TIME 2020-01-01 00:00:00\nWATER_DENSITY 1025\nBOTTOM_FRICTION_COEF_CONSTANT 0.003\n" +
+               "STARTING_DATE_TIME 2020-01-01 00:00:00\nWATER_DENSITY 1025\nBOTTOM_FRICTION_COEF_CONSTANT "
+               "0.003\n" +
                met +
                "BOUNDARY_BEGIN\nCELLSTRING s.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
                "TIME_SERIES_1 2 6 12\nWSE_OUT_TIMES_LIST 1\nWIND_OUT_TIMES_LIST 1\nATM_PRESS_OUTPUT ON\n"
@@ -293,14 +303,17 @@ TEST_F(PressureCurveBesideField, EachBoundaryCellStandsAtItsInverseBarometer) {
 
     // the curve on a line before the files and after them
     const std::string curve_card = "ATM_PRESSURE_INPUT_CURVE p5.xys\n";
-    const std::pair<const char*, std::string> orders[] = {{"before", curve_card + ow}, {"after", ow + curve_card}};
+    const std::pair<const char*, std::string> orders[] = {{"before", curve_card + ow},
+                                                          {"after", ow + curve_card}};
     for (const auto& [name, met] : orders) {
         SCOPED_TRACE(std::string("the curve ") + name + " the Oceanweather cards");
         write(std::string(name) + ".qecards", cards(met));
         ASSERT_EQ(run(std::string(name) + ".qecards", 120), 0);
-        EXPECT_FALSE(has_line("stdout.txt",
-                              "WARNING: ATM_PRESSURE_INPUT_CURVE and OCEANWEATHER_PRES_FILE both set the pressure file"));
-        for (const char* l : {"  Pressure Field:               storm.pre", "  Pressure Curve:               p5.xys"})
+        EXPECT_FALSE(has_line(
+            "stdout.txt",
+            "WARNING: ATM_PRESSURE_INPUT_CURVE and OCEANWEATHER_PRES_FILE both set the pressure file"));
+        for (const char* l :
+             {"  Pressure Field:               storm.pre", "  Pressure Curve:               p5.xys"})
             EXPECT_TRUE(has_line("stdout.txt", l)) << l;
         for (const double t : {6.0, 12.0}) {
             string_at(std::string(name) + "_sol.h5", t, eta, p);
@@ -341,7 +354,8 @@ TEST_F(MetInputs, AWindGridWithoutAProjectionOfItsOwnIsInTheGridsProjection) {
         write("fleet_utm.txt", "2020010100" + frec + "2020010104" + frec);
         write("c.qecards", utm + met + "END_PARAMETERS\n");
         ASSERT_EQ(run("c.qecards"), 0);
-        EXPECT_FALSE(has_line("stdout.txt", "ERROR: Cannot convert between different Horizontal Projections"));
+        EXPECT_FALSE(
+            has_line("stdout.txt", "ERROR: Cannot convert between different Horizontal Projections"));
         EXPECT_TRUE(has_line("stdout.txt", "      Coordinate System:        UTM"));
         const std::vector<float> w = record(dir_ / "c_sol.h5", "Simulation/Wind_Velocity", 1.0);
         ASSERT_EQ(w.size(), 24u);
