@@ -257,6 +257,7 @@ void wind_curve_block(line_reader& cards, const std::string& grid_file, const st
             card_values(cards, ms.wnd_path);
         } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
             horiz_proj_block2(cards, ms.wnd_proj);
+            ms.wnd_proj_given = true;
         } else if (w == "WIND_CURVE_END" || w == "END") {
             break;
         } else if (!wind_setting(w, cards, ms)) {
@@ -284,6 +285,7 @@ void ow_block(line_reader& cards, met_state& ms) {
             ms.pres_path = path_folder(ms.pres_file);
         } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
             horiz_proj_block2(cards, ms.wnd_proj);
+            ms.wnd_proj_given = true;
             proj_read = true;
         } else if (w == "OCEANWEATHER_END" || w == "END") {
             break;
@@ -332,6 +334,7 @@ void windpres_block(line_reader& cards, met_state& ms, const std::string& flow_p
             wind_grid_output_named(cards, flow_path, ms);
         } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
             horiz_proj_block2(cards, ms.wnd_proj);
+            ms.wnd_proj_given = true;
         } else {
             unknown_in_block(cards, w, block);
         }
@@ -398,6 +401,7 @@ void metsta_block(line_reader& cards, met_state& ms) {
             st.sta_power = card_clamp_real(cards, w, st.sta_power, 1.0f, 5.0f);
         } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
             horiz_proj_block2(cards, ms.wnd_proj);
+            ms.wnd_proj_given = true;
         } else {
             unknown_in_block(cards, w, block);
         }
@@ -437,7 +441,7 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
         wind_curve_block(cards, grid_file, flow_path, ms);
     } else if (is_one_of(name, {"ATM_PRESSURE_INPUT_CURVE", "ATM_PRESSURE_CURVE", "PRESSURE_INPUT_CURVE",
                                 "PRESSURE_CURVE"})) {
-        card_read_dataset(cards, grid_file, flow_path, ms.pres_file, ms.pres_path);
+        card_read_dataset(cards, grid_file, flow_path, ms.prescrv_file, ms.prescrv_path);
         pressure_curve_unit(cards);
         ms.pres_curve_on = true;
     } else if (name == "OCEANWEATHER_WIND_FILE") {

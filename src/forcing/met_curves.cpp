@@ -160,32 +160,33 @@ void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
 }
 
 void pres_curve_init(const met_clock& clk, const std::string& flow_path, met_state& ms) {
-    const path_parts p = split_path(text_trimmed(ms.pres_file));
+    const path_parts p = split_path(text_trimmed(ms.prescrv_file));
     if (p.folder.empty() && !text_trimmed(flow_path).empty())
-        ms.pres_file = std::string(text_trimmed(flow_path)) + std::string(text_trimmed(ms.pres_file));
-    refuse_not_regular(ms.pres_file, "atmospheric pressure curve file");
+        ms.prescrv_file = std::string(text_trimmed(flow_path)) + std::string(text_trimmed(ms.prescrv_file));
+    refuse_not_regular(ms.prescrv_file, "atmospheric pressure curve file");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(ms.pres_file, ec))
-        diag_error("Could not find atmospheric pressure curve file: " + ms.pres_file);
+    if (!std::filesystem::is_regular_file(ms.prescrv_file, ec))
+        diag_error("Could not find atmospheric pressure curve file: " + ms.prescrv_file);
     const std::string ext = p.extension.substr(0, 3);
     if (ext == "tsd") {
-        read_tsd_curve(ms.pres_file, clk, 1, ms.nprescrv, ms.prescrv_t, ms.prescrv_p, nullptr);
+        read_tsd_curve(ms.prescrv_file, clk, 1, ms.nprescrv, ms.prescrv_t, ms.prescrv_p, nullptr);
     } else if (ext == "xys") {
-        read_xys_file(ms.pres_file, ms.nprescrv, ms.prescrv_t, ms.prescrv_p);
+        read_xys_file(ms.prescrv_file, ms.nprescrv, ms.prescrv_t, ms.prescrv_p);
     } else {
-        diag_error("Invalid file format for pressure curve", ms.pres_file);
+        diag_error("Invalid file format for pressure curve", ms.prescrv_file);
     }
-    if (ms.nprescrv < 1) diag_error("No pressure data in atmospheric pressure curve file: " + ms.pres_file);
+    if (ms.nprescrv < 1)
+        diag_error("No pressure data in atmospheric pressure curve file: " + ms.prescrv_file);
     // The curve is in Pa. The air at sea level stays within the range the
     // gridded pressures take (850 to 1100 hPa): a value outside it, such as
     // a curve written in mb, would lift the boundaries by metres.
     for (int i = 1; i <= ms.nprescrv; ++i)
         if (!(ms.prescrv_p(i) >= ms.pres_min && ms.prescrv_p(i) <= ms.pres_max))
-            diag_error("Invalid pressure in atmospheric pressure curve file: " + ms.pres_file,
+            diag_error("Invalid pressure in atmospheric pressure curve file: " + ms.prescrv_file,
                        "  Point " + std::to_string(i) + ": " + number_text(ms.prescrv_p(i)) + " at " +
                            number_text(ms.prescrv_t(i)) + " hrs",
-                       "  The curve is in Pa: a pressure must be from " + number_text(ms.pres_min) +
-                           " to " + number_text(ms.pres_max) + " Pa (850 to 1100 hPa or mb)",
+                       "  The curve is in Pa: a pressure must be from " + number_text(ms.pres_min) + " to " +
+                           number_text(ms.pres_max) + " Pa (850 to 1100 hPa or mb)",
                        "  A curve in hPa or mb is written in Pa by multiplying its values by 100");
     ms.prescrv_idx = 1;
 }

@@ -106,11 +106,19 @@ void check_pres_range(const std::string& file, met_state& ms) {
     if (count == 0) return;
     ms.pres_range_warned = true;
     const auto hpa = [](float pa) { return free_number(pa / 100.0f); };
+    // The first value as the file gives it: an Oceanweather pressure in hPa
+    // as read (its value in Pa may lie beyond the largest real), a single
+    // file's from Pa.
+    const std::vector<float>& block = ms.pres_stream.buf;
+    const std::size_t at = static_cast<std::size_t>(fi - 1) * static_cast<std::size_t>(ms.wgrid_nj) +
+                           static_cast<std::size_t>(fj - 1);
+    const bool as_read = ms.wndtype == 0 && block.size() == ms.wgrid_p.size();
+    const std::string first = as_read ? free_number(block[at]) : hpa(ms.wgrid_p(fi, fj));
     diag_warning("Gridded pressure outside the valid range of " + hpa(ms.pres_min) + " to " +
                      hpa(ms.pres_max) + " hPa: " + file,
                  "  Values outside it: " + std::to_string(count) + " in the record at " +
-                     free_number(ms.pres_t2) + " hrs; the first, " + hpa(ms.wgrid_p(fi, fj)) +
-                     " hPa, at row " + std::to_string(fi) + ", column " + std::to_string(fj),
+                     free_number(ms.pres_t2) + " hrs; the first, " + first + " hPa, at row " +
+                     std::to_string(fi) + ", column " + std::to_string(fj),
                  "  They are not used: a cell takes the valid corners around it, or " +
                      free_number(met_pres_default(ms)) + " Pa where none is valid",
                  "  Values outside the range in later records are not named");

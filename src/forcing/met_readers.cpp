@@ -454,9 +454,99 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
     status = 0;
 }
 
+namespace {
+
+// Lines of a file and how many of them are blank (after its first `skip`).
+struct file_lines {
+    long lines = 0;
+    long blank = 0;
+};
+file_lines count_lines(const std::string& file, long skip) {
+    file_lines n;
+    try {
+        line_reader in(file);
+        std::string line;
+        while (in.next(line))
+            if (++n.lines > skip && blank_line(line)) ++n.blank;
+    } catch (const io_error&) {
+    }
+    return n;
+}
+
+bool ow_form(met_file_form form) {
+    return form == met_file_form::ow_wind || form == met_file_form::ow_pressure;
+}
+
+// What a file that ends before its first record is complete holds.
+std::string no_record_held(met_file_form form, const std::string& file) {
+    const bool ow = ow_form(form);
+    const file_lines n = count_lines(file, ow ? 1 : 0);
+    if (n.lines == 0) return "  The file is empty";
+    if (ow && n.lines == 1) return "  The file holds its header line and no record";
+    const std::string blank = std::to_string(n.blank) + (n.blank == 1 ? " blank line" : " blank lines");
+    if (ow) return "  The file holds its header line and " + blank;
+    return "  The file holds " + blank;
+}
+
+}  // namespace
+
+long long met_record_least_bytes(met_file_form form, long long nrows, long long ncols) {
+    const long long n = nrows * ncols;
+    // a header whose date reaches column 76 at least (the day; a blank
+    // hour and minute read as 0), and its line end
+    constexpr long long ow_header_bytes = 77;
+    switch (form) {
+        case met_file_form::ow_wind:
+            return 1 + ow_header_bytes + 2 * (2 * n) - 1;
+        case met_file_form::ow_pressure:
+            return 1 + ow_header_bytes + 2 * n - 1;
+        case met_file_form::single:
+            // "u v p" and a line end each, the last line end left out
+            return 6 * n - 1;
+        case met_file_form::fleet:
+            // YYYYMMDDHH, then one value a line
+            return 11 + 2 * (2 * n) - 1;
+    }
+    return 0;
+}
+
+void met_refuse_short_file(met_file_form form, const std::string& file, int nrows, int ncols,
+                           const std::string& field) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return;
+    const long long least = met_record_least_bytes(form, nrows, ncols);
+    if (static_cast<long long>(size) >= least) return;
+    const long long n = static_cast<long long>(nrows) * ncols;
+    std::string record;
+    switch (form) {
+        case met_file_form::ow_wind:
+            record = "a header line, then a u and a v block of " + std::to_string(n) + " values";
+            break;
+        case met_file_form::ow_pressure:
+            record = "a header line, then a block of " + std::to_string(n) + " pressures";
+            break;
+        case met_file_form::single:
+            record = std::to_string(n) + " lines \"u v p\"";
+            break;
+        case met_file_form::fleet:
+            record = "a date line, then " + std::to_string(2 * n) + " values, one a line";
+            break;
+    }
+    const std::string grid = std::to_string(nrows) + " x " + std::to_string(ncols) + " wind grid: ";
+    const std::string held = size == 0 ? "  It is empty"
+                                       : "  It ends on line " + std::to_string(count_lines(file, 0).lines) +
+                                             " (" + std::to_string(size) + " bytes)";
+    diag_error("The meteorological file holds no complete record: " + file,
+               held + ", short of one record of the " + grid + record + ", at least " +
+                   std::to_string(least) + " bytes",
+               "  A file of " + field + " gives at least one record");
+}
+
 void met_file_judge(met_file_form form, met_stream& run, int nrows, int ncols, double start_day,
-                    float time_inc, mat1<float>& u, mat1<float>& v, mat1<float>& p) {
-    const bool ow = form == met_file_form::ow_wind || form == met_file_form::ow_pressure;
+                    float time_inc, const std::string& field, mat1<float>& u, mat1<float>& v,
+                    mat1<float>& p) {
+    const bool ow = ow_form(form);
     met_stream s;
     met_stream_open(s, run.name, ow);
     // the run says the end of the file when it reaches it
@@ -480,6 +570,11 @@ void met_file_judge(met_file_form form, met_stream& run, int nrows, int ncols, d
                 break;
         }
     }
+    // A file of no whole record could give the run nothing.
+    if (s.complete == 0)
+        diag_error("The meteorological file holds no complete record: " + s.name,
+                   s.cut.empty() ? no_record_held(form, s.name) : s.cut,
+                   "  A file of " + field + " gives at least one record");
     if (!s.cut.empty())
         diag_warning("The last record of the meteorological file is incomplete: " + s.name, s.cut,
                      s.complete > 0 ? "  It is not used: the record before it holds on from that record's time"

@@ -106,9 +106,30 @@ enum class met_file_form { ow_wind, ow_pressure, single, fleet };
 //   "  Record 2, from line 5, holds 3 of its 4 lines; the file ends on line 7"
 //   "  It is not used: the record before it holds on from that record's time"
 // What a reader names once per file is named here and not again in the run.
+// A file that holds no complete record ends the run here (`field`, what its
+// records give: "wind and pressure"):
+//   "The meteorological file holds no complete record: <file>"
+//   "  Record 1, from line 1, holds 3 of its 4 lines; the file ends on line 3"
+//       (or "  The file is empty", "  The file holds 3 blank lines",
+//        "  The file holds its header line and no record")
+//   "  A file of <field> gives at least one record"
 // u, v and p are scratch arrays of nrows x ncols (p for the single file).
 void met_file_judge(met_file_form form, met_stream& run, int nrows, int ncols, double start_day,
-                    float time_inc, mat1<float>& u, mat1<float>& v, mat1<float>& p);
+                    float time_inc, const std::string& field, mat1<float>& u, mat1<float>& v, mat1<float>& p);
+
+// The fewest bytes one record of the form takes on a grid of nrows x ncols
+// (every value one digit, one separator between values, the Oceanweather
+// files' first line and record header included).
+long long met_record_least_bytes(met_file_form form, long long nrows, long long ncols);
+
+// Ends the run when `file` is too short to hold one record of the form on a
+// grid of nrows x ncols, before anything is allocated for the grid:
+//   "The meteorological file holds no complete record: <file>"
+//   "  It ends on line 16 (512 bytes), short of one record of the 5000 x 5000
+//    wind grid: 25000000 lines "u v p", at least 149999999 bytes"
+//   "  A file of <field> gives at least one record"
+void met_refuse_short_file(met_file_form form, const std::string& file, int nrows, int ncols,
+                           const std::string& field);
 
 // Blended Sea Winds: the daily file folder + prefix + YYYYMMDD of the
 // requested time, big-endian records u, v of the levels 00, 06, 12 and 18 h,

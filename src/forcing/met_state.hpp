@@ -41,7 +41,10 @@ struct met_station {
 struct met_state : met_fields {
     // ---- input files ------------------------------------------------------------
     std::string wnd_file, wnd_path;  // wind curve, station name or gridded wind file
-    std::string pres_file, pres_path;
+    std::string pres_file, pres_path;  // Oceanweather pressure file and its folder
+    // The pressure curve and its dataset path: a file of its own, so that a
+    // curve of the pressure at the boundary goes beside a pressure field.
+    std::string prescrv_file, prescrv_path;
     std::string wgrid_xyfile;
     std::string intpcoef_file;
 
@@ -76,6 +79,10 @@ struct met_state : met_fields {
     // file, the run's start
     float wnd_t1 = 0.0f, wnd_t2 = 0.0f, pres_t1 = 0.0f, pres_t2 = 0.0f;
     proj_record wnd_proj;
+    // A projection block of the met cards gave wnd_proj; without one a wind
+    // grid of the cards (fleet, single and stress files) lies in the flow
+    // grid's projection.
+    bool wnd_proj_given = false;
     float vel_undef = -9999.0f, vel_min = -100.0f, vel_max = 100.0f, vel_default = 0.0f;
     // Valid winds and pressures lie from min to max, both ends included. The
     // pressures (Pa) span every pressure seen at sea level, the lows of the

@@ -100,12 +100,14 @@ std::vector<std::string> wind_summary_lines(const met_state& ms) {
         out.emplace_back("");
         out.emplace_back("Atm Pressure Forcing:           ON");
         out.push_back("  Pressure Field:               " + file_name_only(ms.pres_file));
+        // a curve of the pressure at the boundary beside the field
+        if (ms.pres_curve_on) out.push_back("  Pressure Curve:               " + trimmed(ms.prescrv_file));
         out.push_back("  Ambient Atm Pressure:        " + format_f(ms.patm_amb, 10, 2) + " Pa");
         projection_lines(ms.wnd_proj, out);
     } else if (ms.pres_curve_on) {
         out.emplace_back("");
         out.emplace_back("Atm Pressure Forcing:           ON");
-        out.push_back("  Pressure Curve:               " + trimmed(ms.pres_file));
+        out.push_back("  Pressure Curve:               " + trimmed(ms.prescrv_file));
         out.push_back("  Ambient Atm Pressure:        " + format_f(ms.patm_amb, 10, 2) + " Pa");
     }
     if (ms.precip_on) {

@@ -292,6 +292,14 @@ void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state&
                 ms.wgrid_y(i, j) = ms.wgrid_y0 - static_cast<float>(i - 1) * ms.wgrid_dy;
             }
     }
+    // A wind grid of the cards given without a projection of its own lies
+    // in the flow grid's: its points are the grid's coordinates.
+    if ((ms.wndtype == 3 || ms.wndtype == 6 || ms.wndtype == 7) && !ms.wnd_proj_given) {
+        ms.wnd_proj.hdatum = g.grid_proj.hdatum;
+        ms.wnd_proj.hsystem = g.grid_proj.hsystem;
+        ms.wnd_proj.hzone = g.grid_proj.hzone;
+        ms.wnd_proj.hunits = g.grid_proj.hunits;
+    }
     // Only the coordinate system is compared, not datum, zone or units.
     if (ms.wnd_proj.hsystem != g.grid_proj.hsystem) {
         proj_names names{"the wind grid of " + ms.wnd_file, "the grid", ""};
@@ -393,20 +401,26 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
                                                      : "wind";
     if (has_file) {
         wind_grid_size(ms);
+        const met_file_form form = ow                ? met_file_form::ow_wind
+                                   : ms.wndtype == 3 ? met_file_form::fleet
+                                                     : met_file_form::single;
+        // A file too short for one record of the grid ends the run before
+        // anything is allocated for the grid.
+        met_refuse_short_file(form, ms.wnd_file, ms.wgrid_ni, ms.wgrid_nj, field);
+        if (ow && ms.presfld_on)
+            met_refuse_short_file(met_file_form::ow_pressure, ms.pres_file, ms.wgrid_ni, ms.wgrid_nj,
+                                  "pressure");
         met_stream_open(ms.wnd_stream, ms.wnd_file, ow);
         if (ow && ms.presfld_on) met_stream_open(ms.pres_stream, ms.pres_file, true);
         const auto ni = static_cast<std::size_t>(ms.wgrid_ni), nj = static_cast<std::size_t>(ms.wgrid_nj);
         ms.wgrid_u.resize(ni, nj, 0.0f);
         ms.wgrid_v.resize(ni, nj, 0.0f);
         ms.wgrid_p.resize(ni, nj, 0.0f);
-        const met_file_form form = ow                ? met_file_form::ow_wind
-                                   : ms.wndtype == 3 ? met_file_form::fleet
-                                                     : met_file_form::single;
-        met_file_judge(form, ms.wnd_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day, ms.wnd_dt, ms.wgrid_u,
-                       ms.wgrid_v, ms.wgrid_p);
+        met_file_judge(form, ms.wnd_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day, ms.wnd_dt, field,
+                       ms.wgrid_u, ms.wgrid_v, ms.wgrid_p);
         if (ow && ms.presfld_on)
-            met_file_judge(met_file_form::ow_pressure, ms.pres_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day,
-                           0.0f, ms.wgrid_u, ms.wgrid_v, ms.wgrid_p);
+            met_file_judge(met_file_form::ow_pressure, ms.pres_stream, ms.wgrid_ni, ms.wgrid_nj,
+                           clk.start_day, 0.0f, "pressure", ms.wgrid_u, ms.wgrid_v, ms.wgrid_p);
         if (!ms.presfld_on) ms.wgrid_p.clear();
     }
 

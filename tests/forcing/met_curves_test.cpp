@@ -135,10 +135,10 @@ TEST_F(MetCurves, FileErrorsEndTheRunNamingTheFile) {
     EXPECT_TRUE(contains(t, "wind.dat"));
 
     met_state p;
-    p.pres_file = folder() + "missing.xys";
+    p.prescrv_file = folder() + "missing.xys";
     EXPECT_TRUE(contains(fatal_text([&] { qel::pres_curve_init(clk, "", p); }),
-                         "Could not find atmospheric pressure curve file: " + p.pres_file));
-    p.pres_file = write("pres.dat", "1\n");
+                         "Could not find atmospheric pressure curve file: " + p.prescrv_file));
+    p.prescrv_file = write("pres.dat", "1\n");
     EXPECT_TRUE(contains(fatal_text([&] { qel::pres_curve_init(clk, "", p); }),
                          "Invalid file format for pressure curve"));
 }
@@ -208,7 +208,7 @@ TEST_F(MetCurves, YearlyTextCurveAsksForTheStationFilesYearByYear) {
 TEST_F(MetCurves, InverseBarometerRise) {
     met_state ms;
     ms.pres_curve_on = true;
-    ms.pres_file = write("pres.xys", "XYS 1 2\n0 100325\n100 100325\n");
+    ms.prescrv_file = write("pres.xys", "XYS 1 2\n0 100325\n100 100325\n");
     qel::pres_curve_init(clk, "", ms);
     clk.ramp = 0.0f;
     EXPECT_EQ(qel::pres_curve_eval(clk, 1025.0f, ms), 0.0f);
@@ -229,9 +229,9 @@ TEST_F(MetCurves, InverseBarometerRise) {
 TEST_F(MetCurves, PressureCurveNameCompletedWithTheCardFolder) {
     write("pres.xys", "XYS 1 1\n0 101325\n");
     met_state ms;
-    ms.pres_file = "pres.xys";
+    ms.prescrv_file = "pres.xys";
     qel::pres_curve_init(clk, folder(), ms);
-    EXPECT_EQ(ms.pres_file, folder() + "pres.xys");
+    EXPECT_EQ(ms.prescrv_file, folder() + "pres.xys");
     EXPECT_EQ(ms.nprescrv, 1);
 }
 

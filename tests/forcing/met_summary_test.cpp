@@ -43,7 +43,7 @@ TEST(MetSummary, WindCurveWithDefaultAndScaledDragLaw) {
 TEST(MetSummary, PressureCurveAndRates) {
     met_state ms = defaults();
     ms.pres_curve_on = true;
-    ms.pres_file = "pres.xys";
+    ms.prescrv_file = "pres.xys";
     ms.precip_on = true;
     ms.rain_rate = 0.01f;
     ms.rain_file = "rain.xys";

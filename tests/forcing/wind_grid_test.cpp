@@ -262,6 +262,7 @@ TEST_F(WindGrid, GeographicGridOverUtmIsConvertedAnotherZoneIsNot) {
     ms.wnd_proj.hsystem = 0;
     ms.wnd_proj.hzone = 0;
     ms.wnd_proj.hunits = 4;
+    ms.wnd_proj_given = true;  // as a projection block of the met cards gives it
     qel::wind_grid_read(g, folder(), ms);
     // (-81, 30) lies on the central meridian of zone 17
     EXPECT_NEAR(ms.wgrid_x(2, 2), 500000.0f, 1.0f);
@@ -274,6 +275,7 @@ TEST_F(WindGrid, GeographicGridOverUtmIsConvertedAnotherZoneIsNot) {
     other.wgrid_x0 = 400000.0f;
     other.wnd_proj = g.grid_proj;
     other.wnd_proj.hzone = 16;
+    other.wnd_proj_given = true;
     qel::wind_grid_read(g, folder(), other);
     EXPECT_EQ(other.wgrid_x(2, 2), 400100.0f);
     EXPECT_EQ(other.wgrid_y(2, 2), 3399900.0f);

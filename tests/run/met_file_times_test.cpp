@@ -209,7 +209,9 @@ TEST_F(MetFileTimes, AFileThatDoesNotCoverTheRunIsSaidWithBothTimes) {
          "2020091000\n10\n10\n",
          1,
          {"ERROR: The meteorological file holds no complete record: fleet.txt",
-          "  End of Meteorologic Fleet File Reached", "  A file of wind gives at least one record"}},
+          "  It ends on line 3 (17 bytes), short of one record of the 2 x 2 wind grid: a date line, then 8 "
+          "values, one a line, at least 26 bytes",
+          "  A file of wind gives at least one record"}},
         {"ending within the run",
          fleet_record("2020091000", 10, 270) + fleet_record("202009100030", 12, 270),
          0,
