@@ -21,7 +21,7 @@ constexpr double warn_percent = 0.1;
 // content to a few millionths (a closed basin 1.2e-6 in a day of 30 s
 // steps). An error within this share is rounding, however small the
 // exchange beside it (a tide that carries out 1e-3 of the content).
-constexpr double rounding_share = 1.0e-5;
+constexpr double rounding_share = 5.0e-6;
 
 std::string value(double v) {
     return format_es(static_cast<float>(v), 10, 3);

@@ -51,7 +51,7 @@ TEST_F(SalinityScatterBoundary, TheBoundaryStartsFromThePointsAndBringsInTheirSa
           "TIME_LIST_1 1 0.0 6.0 0.5\nSALT_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
     ASSERT_EQ(run("m.qecards", 120), 0) << (dir_ / "stdout.txt");
 
-    const qel::runtest::h5_records sal = qel::runtest::all_records(dir_ / "m_salt.h5", "Simulation/Salinity");
+    const qel::runtest::h5_records sal = qel::runtest::all_records(dir_ / "m_sol.h5", "Simulation/Salinity");
     ASSERT_EQ(sal.t.size(), 13u);
     ASSERT_EQ(sal.v[0].size(), static_cast<std::size_t>(nx * ny));
     const std::vector<float>& s0 = sal.v[0];

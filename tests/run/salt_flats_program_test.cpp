@@ -16,7 +16,8 @@
 //    side the iteration came from: -9.4, +61 and -285 ppt m^3 with the
 //    default scheme, HLPA and HLPA with three time levels (1.4e-6, 9.1e-6
 //    and 4.2e-5; the last two warned).
-//  - The water balance closes to 1e-6 of the water exchanged.
+//  - The water balance closes to 1e-6 of the water exchanged (2e-5 with
+//    three levels).
 //  - A run from the hot start at 6 h writes at 12 h the depths and
 //    salinities of the whole run, bit for bit, and the salt those arrays
 //    hold at 12 h (sum A h S) less that at 6 h is what its balance says
@@ -121,7 +122,9 @@ TEST_P(SaltFlats, KeepTheirSaltToTheRoundingOfTheFields) {
     const double water_out = summary_value(log, "   Out (open boundaries, evaporation):");
     const double water_error = summary_value(log, "   Error (stored - in + out):");
     EXPECT_GT(water_in, 1.0e5);
-    EXPECT_LT(std::fabs(water_error), 1.0e-6 * std::max(water_in, water_out)) << "m^3";
+    // (the flow's own rounding: 1e-7 of the exchange with two levels, 1e-5 with three)
+    EXPECT_LT(std::fabs(water_error), (GetParam().three ? 2.0e-5 : 1.0e-6) * std::max(water_in, water_out))
+        << "m^3";
 
     // The same 12 h as two runs of 6 h, the second from the hot start of
     // the first: its arrays at 12 h are the whole run's.
