@@ -79,11 +79,15 @@ TEST_F(SalinityScatterBoundary, TheBoundaryStartsFromThePointsAndBringsInTheirSa
     EXPECT_LE(salt_in, 1.01 * hi * water_in) << "ppt m^3; water in " << water_in << " m^3";
 
     // within the points' range at every written time
+    float smin = 1.0e9f, smax = -1.0e9f;
+    double tmin = 0.0, tmax = 0.0;
     for (std::size_t k = 0; k < sal.t.size(); ++k)
         for (float v : sal.v[k]) {
-            EXPECT_GE(v, 20.0f - 1.0e-3f) << sal.t[k] << " h";
-            EXPECT_LE(v, 30.0f + 1.0e-3f) << sal.t[k] << " h";
+            if (v < smin) smin = v, tmin = sal.t[k];
+            if (v > smax) smax = v, tmax = sal.t[k];
         }
+    EXPECT_GE(smin, 20.0f - 1.0e-3f) << "at " << tmin << " h";
+    EXPECT_LE(smax, 30.0f + 1.0e-3f) << "at " << tmax << " h";
 }
 
 }  // namespace
