@@ -223,41 +223,51 @@ void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<
 // sum_k a_k only where the cell holds exactly the water its faces carried.
 // The flow closes each cell's continuity to the rounding of its depth (a
 // move below one unit of h is not made, and with three levels that
-// rounding passes on through the older levels); what is left,
+// rounding passes on through the older levels); the rest,
 //   r = A (t0 h - t1 h1 + t2 h2 - P) / dt + sum_k F_k,
-// enters the salinity equation as water without salt or salt without
+// entered the salinity equation as water without salt or salt without
 // water, r S of salt made each step, of one sign where a tide drains the
-// flats. The diagonal takes r, sp -= r, so that the salt a cell holds,
-// A t0 h S, is what its faces carried. The water the bed's change and the
-// drying depth gave a cell (fs.bed_water, fs.floor_water) stays out of r:
-// the salt balance books it at the cell's salinity. In a rubble mound A is
-// the area of the pores. Cells of gates, weirs and culverts, whose
-// discharges are not face fluxes, keep their diagonal.
+// flats (4e-5 of their salt in 12 h with three levels, whose water
+// closes only to 1e-5 of its exchange; 2e-7 with two). With three levels
+// the diagonal takes it, sp -= r, so that the salt a cell holds, A t0 h S,
+// is what its faces carried. With two levels the diagonal keeps
+// continuity: the rest is the rounding of the depths, of one sign in a
+// cell that drains step after step, and a uniform salinity taking it
+// would drift by 1e-5 in half a day. The water the bed's change and the drying depth gave a
+// cell (fs.bed_water, fs.floor_water) stays out of r: the salt balance
+// books it at the cell's salinity. In a rubble mound A is the area of the
+// pores. Cells of gates, weirs and culverts, whose discharges are not face
+// fluxes, keep their diagonal. held(p) keeps the r each cell took.
 void sal_held_water(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const vec1<float>* rain,
-                    const rubblemound* rm, vec1<float>& sp) {
+                    const rubblemound* rm, vec1<float>& sp, std::vector<double>& held) {
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     const bool three = ctrl.time_levels == 2 && fs.h2.size() >= nt;
-    const float t0 = three ? ctrl.tcoef_new : 1.0f, t1 = three ? ctrl.tcoef_old : 1.0f,
-                t2 = three ? ctrl.tcoef_older : 0.0f;
+    const double t0 = three ? ctrl.tcoef_new : 1.0, t1 = three ? ctrl.tcoef_old : 1.0,
+                 t2 = three ? ctrl.tcoef_older : 0.0;
     const std::size_t n = static_cast<std::size_t>(g.ncells);
     const bool bed = fs.bed_step && fs.bed_water.size() >= n && fs.floor_water.size() >= n;
     const double rdt = 1.0 / static_cast<double>(ctrl.dtime);
+    held.assign(n + 1, 0.0);
+    if (!three) return;
     each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
         if (fs.iwet(p) != 1) return;
-        const double h2 = three ? static_cast<double>(fs.h2(p)) : 0.0;
-        double dh = t0 * static_cast<double>(fs.h(p)) - t1 * static_cast<double>(fs.h1(p)) + t2 * h2;
+        const double h = fs.h(p), h1 = fs.h1(p), h2 = three ? static_cast<double>(fs.h2(p)) : 0.0;
+        double dh = t0 * h - t1 * h1 + t2 * h2;
         if (rain != nullptr) dh -= (*rain)(p);
-        double r = static_cast<double>(held_area(g, rm, p)) * dh * rdt;
+        const double a = held_area(g, rm, p);
+        double r = a * dh * rdt;
         for (int k = 1; k <= g.ncface(p); ++k) r += fs.flux(k, p);
         if (bed) r -= (static_cast<double>(fs.bed_water(p)) + fs.floor_water(p)) * rdt;
+        held[static_cast<std::size_t>(p)] = r;
         sp(p) -= static_cast<float>(r);
     });
 }
 
 // The rows of the wet cells in double, on the departures S' = S - c, for
-// the closing solve's refinement: the diagonal as the water the cell holds
-// gives it, the time term, and the open boundaries' inflow terms,
-//   sp = -(A t0 h / dt + sum_k F_k) + (V_bed + V_floor) / dt - sum_b a_b,
+// the closing solve's refinement: the diagonal with the rest r of the
+// water the cell holds (sal_held_water), the time term, and the open
+// boundaries' inflow terms,
+//   sp = -A (t1 h1 - t2 h2 + P) / dt - r - sum_b a_b,
 //   su = A (t1 h1 S1 - t2 h2 S2) / dt + sum_b a_b S'_G + c (sp + sum_b a_b).
 // Formed in single precision (a_0 S1, the diagonal, their sums with the
 // shift), the rows are rounded in every cell each step, and the rounding
@@ -266,7 +276,8 @@ void sal_held_water(const grid_geom& g, const flow_ctrl& ctrl, const flow_state&
 // double value less its single one, goes to the refinement
 // (field_refine::rest).
 void sal_rows_rest(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const sal_params& sp,
-                   sal_state& ss, const rubblemound* rm, float c, const mat1<float>* cor, field_refine& w) {
+                   sal_state& ss, const rubblemound* rm, const vec1<float>* rain, float c, const mat1<float>* cor,
+                   field_refine& w) {
     const int n = g.ncells;
     solver_work_size(w.su_rest, n);
     solver_work_size(w.sp_rest, n);
@@ -274,10 +285,7 @@ void sal_rows_rest(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& 
     ss.row_sp.resize(static_cast<std::size_t>(n) + 1);
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     const bool three = ctrl.time_levels == 2 && fs.h2.size() >= nt && ss.sal2.size() >= nt;
-    const double t0 = three ? ctrl.tcoef_new : 1.0, t1 = three ? ctrl.tcoef_old : 1.0,
-                 t2 = three ? ctrl.tcoef_older : 0.0;
-    const bool bed = fs.bed_step && fs.bed_water.size() >= static_cast<std::size_t>(n) &&
-                     fs.floor_water.size() >= static_cast<std::size_t>(n);
+    const double t1 = three ? ctrl.tcoef_old : 1.0, t2 = three ? ctrl.tcoef_older : 0.0;
     const double rdt = 1.0 / static_cast<double>(ctrl.dtime);
     each_cell(1, n, work_kind::light_cells, [&](int p) {
         double& dp = ss.row_sp[static_cast<std::size_t>(p)];
@@ -285,9 +293,10 @@ void sal_rows_rest(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& 
         dp = ds = 0.0;
         if (fs.iwet(p) != 1) return;
         const double a = held_area(g, rm, p);
-        dp = -a * t0 * static_cast<double>(fs.h(p)) * rdt;
-        for (int k = 1; k <= g.ncface(p); ++k) dp -= fs.flux(k, p);
-        if (bed) dp += (static_cast<double>(fs.bed_water(p)) + fs.floor_water(p)) * rdt;
+        const double h2 = three ? static_cast<double>(fs.h2(p)) : 0.0;
+        // -A (t1 h1 - t2 h2 + P) / dt - r: with the whole of r, -(A t0 h / dt + sum_k F_k) + bed
+        dp = -a * (t1 * static_cast<double>(fs.h1(p)) - t2 * h2) * rdt - ss.row_held[static_cast<std::size_t>(p)];
+        if (rain != nullptr) dp -= a * (*rain)(p) * rdt;
         ds = a * t1 * static_cast<double>(fs.h1(p)) * ss.sal1(p) * rdt + c * dp;
         if (three) ds -= a * t2 * static_cast<double>(fs.h2(p)) * ss.sal2(p) * rdt;
     });
@@ -514,7 +523,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     if (e.rain_dh != nullptr) sal_rain(g, fs, e.ctrl.dtime, *e.rain_dh, mounds, fs.sp, ss.susal);
     const bool linked = e.structs != nullptr &&
                         e.structs->tg.ntidegate + e.structs->wr.nweir + e.structs->cv.nculvert > 0;
-    if (!linked) sal_held_water(g, e.ctrl, fs, e.rain_dh, mounds, fs.sp);
+    if (!linked) sal_held_water(g, e.ctrl, fs, e.rain_dh, mounds, fs.sp, ss.row_held);
 
     // The iterations solve for the departure S' = S - c from one reference
     // salinity c (the previous salinity of the first wet cell). The system is
@@ -596,7 +605,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
         if (ss.close_res.size() != ss.rssal.size()) ss.close_res.assign(ss.rssal.size(), 0.0f);
         e.ctrl.relax(var_sal) = 1.0f;
         sources();
-        if (!linked) sal_rows_rest(g, e.ctrl, fs, sp, ss, mounds, c, fused ? &e.defcor.face_cor : nullptr, ss.refine);
+        if (!linked) sal_rows_rest(g, e.ctrl, fs, sp, ss, mounds, e.rain_dh, c, fused ? &e.defcor.face_cor : nullptr, ss.refine);
         transport_solve(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.close_res, ss.sal, var_sal,
                         ss.ilu_close, field_closing_accuracy(std::fabs(c)), ss.refine, &ss.low);
         ss.refine.rest = false;
