@@ -32,6 +32,8 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
     const float* lo = nullptr;
     if (low != nullptr && low->live) lo = low->v.data();
     const double relax = ctrl.relax(ivar);
+    const bool rest = w.rest && w.su_rest.size() >= static_cast<std::size_t>(n) &&
+                      w.sp_rest.size() >= static_cast<std::size_t>(n);
     team_flag nonzero;  // some r is not 0
     team_region(team_size(n, work_kind::solver_rows), [&] {
         // ap = (sum_k a_k - sp) / relax,
@@ -49,6 +51,7 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
             double old = w.phi0(p);
             if (lo != nullptr) old += lo[p - 1];
             r += (1.0 - relax) * ap * old - ap * phi(p);
+            if (rest) r += static_cast<double>(w.su_rest(p)) + static_cast<double>(w.sp_rest(p)) * phi(p);
             w.rhs(p) = static_cast<float>(r);
             mine = mine || r != 0.0;
         });

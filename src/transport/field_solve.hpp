@@ -56,6 +56,13 @@ struct field_refine {
     vec1<float> su0;    // (ncells) sources before the relaxation term
     vec1<float> phi0;   // (ncells) entering iterate
     long refinements = 0;
+    // What the single-precision su and sp of each active cell lack of the
+    // values the caller formed in double (ncells; set by the caller for
+    // one unrelaxed solve, rest = true, and cleared after it): the
+    // refinement's residual is then that of the rows in double,
+    //   r = su + su_rest + sum_k a_k phi_k - (sum_k a_k - sp - sp_rest) phi.
+    vec1<float> su_rest, sp_rest;
+    bool rest = false;
 };
 
 // The smallest normalised residual the single-precision field can show: a

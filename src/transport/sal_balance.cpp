@@ -15,6 +15,14 @@ namespace {
 // The share of the exchange (%) above which the balance warns.
 constexpr double warn_percent = 0.1;
 
+// What the rounding of the single-precision fields leaves in a run's
+// content, as a share of the most salt its water held: a salinity and a
+// depth of 24 bits each, summed over the cells and the steps, keep the
+// content to a few millionths (a closed basin 1.2e-6 in a day of 30 s
+// steps). An error within this share is rounding, however small the
+// exchange beside it (a tide that carries out 1e-3 of the content).
+constexpr double rounding_share = 5.0e-6;
+
 std::string value(double v) {
     return format_es(static_cast<float>(v), 10, 3);
 }
@@ -88,7 +96,7 @@ std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
     if (exchange > 1.0e-10) {
         const double share = 100.0 * error / exchange;
         l.push_back("   Error share of the exchange (%):      " + value(share));
-        above = !(std::fabs(share) <= warn_percent);
+        above = !(std::fabs(share) <= warn_percent) && !(std::fabs(error) <= rounding_share * b.content_max);
     } else if (b.content_max > 1.0e-10) {
         // Nothing crossed a boundary: the error is weighed against the most
         // salt the water held in the run (at its start, or later), so that a

@@ -32,7 +32,8 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
 // The end-of-run lines: salt in, out, where the bed moved the salt of the
 // water its change and the drying depth gave the cells, stored, the error
 // stored - in + out - bed and its share of the exchange (the larger of in
-// and out); `above` tells whether that share is above 0.1 %.
+// and out); `above` tells whether that share is above 0.1 % and the error
+// above the rounding of the content (5e-6 of the most salt the water held).
 std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above);
 
 // Writes the end-of-run lines, and a warning when the error is above 0.1 %

@@ -128,7 +128,6 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
     sal_scatter_read(g, file, ss);
     sal_scatter_place(g, ss);
     idw_field(g, ss);
-    sal_bnd_tindex(ctrl.timehrs, sp);
 
     std::cout << "Salinity Initial Condition\n"
               << "          itersal  ResidueSal\n";
@@ -262,10 +261,18 @@ void sal_mat_drycells(const grid_geom& g, const vec1<int>& iwet, const sal_param
         spc(c) = -1.0f;
         su(c) = v;
     };
+    // An open boundary's cells belong to the points' field, as with a
+    // constant or a dataset start: their salinity is the start salinity S0
+    // that the boundary's series changes (inflow S_G = series + S0). Their
+    // open faces carry nothing in the fill (zero gradient), so that the
+    // ghost cells beyond take no part in it.
     for (int b = 1; b <= sp.nsalbnd; ++b) {
         const sal_bnd& r = sp.salbnd(b);
-        for (int j = 1; j <= r.nbcells; ++j)
-            if (r.bcells(j) != 0) fix(r.bcells(j), r.salval);
+        for (int j = 1; j <= r.nbcells; ++j) {
+            const int c = r.bcells(j);
+            const int k = r.bfaces.size() >= static_cast<std::size_t>(j) ? r.bfaces(j) : 0;
+            if (c >= 1 && c <= g.ncells && k >= 1 && k <= g.ncface(c)) acoef(k, c) = 0.0f;
+        }
     }
     for (int p = 1; p <= ss.nsalpts; ++p) {
         const int c = static_cast<int>(ss.sal_scat(4, p));

@@ -11,8 +11,10 @@
 // edges included; meshes: the first cell whose polygon holds it). A first
 // field by inverse-distance weighting is relaxed into the discrete harmonic
 // field (Laplace equation with the face factors dsxy) that holds the
-// measured values in their cells, the boundary values in the boundary cells
-// and zero in dry cells.
+// measured values in their cells and zero in dry cells. The cells of an open
+// boundary are cells of that field like any other (their open faces carry
+// nothing in the fill): the start salinity there is what the points give,
+// and the boundary's series is a change from it, as with any other start.
 #include "boundary/bnd_state.hpp"
 #include "control/run_control.hpp"
 #include "grid/grid_geom.hpp"
@@ -42,9 +44,9 @@ void sal_scatter_read(const grid_geom& g, const std::string& file, sal_state& ss
 void sal_scatter_place(const grid_geom& g, sal_state& ss);
 
 // The fixed cells of the scatter fill applied to the system being assembled:
-// dry cells 0 and uncoupled, wet cells cut from dry neighbours, boundary
-// cells at the boundary value, point cells at the point's value (the later
-// rule, and the later point, decides).
+// dry cells 0 and uncoupled, wet cells cut from dry neighbours, open
+// boundary faces cut from their ghost cells, point cells at the point's
+// value (the later point decides).
 void sal_mat_drycells(const grid_geom& g, const vec1<int>& iwet, const sal_params& sp, sal_state& ss,
                       mat1<float>& acoef, vec1<float>& su, vec1<float>& spc);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // Salinity per cell (ghost cells after the active cells) now, at the
 // previous and at the second previous step, with the work arrays of the
 // salinity step. Plain record: allocated by the salinity initialisation when
@@ -41,6 +42,8 @@ struct sal_state {
     field_refine refine;       // refinement of the solves (a tolerance below what floats can show)
     field_low low;             // low part of the iterate within a step, where refined
     vec1<float> close_res;     // residual per cell of the step's closing solve (scratch)
+    std::vector<double> row_sp, row_su;  // the closing solve's rows in double (scratch, 0..ncells)
+    std::vector<double> row_held;        // the rest of each cell's water its diagonal took (0..ncells)
     ilu_kept ilu_close;        // factors of the closing solves (the unrelaxed matrix), kept across steps
     // The open boundaries in the last step: the coefficient a_k of each
     // boundary face in the salinity equation (boundary by boundary, cell by

@@ -217,6 +217,163 @@ void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<
     });
 }
 
+// The time term stands on the water the cell held, and the face
+// coefficients on continuity: a wet cell's diagonal is sum_k a_k + A (t1 h1
+// - t2 h2) / dt (+ the rain's A P / dt), which is A t0 h / dt + sum_k F_k +
+// sum_k a_k only where the cell holds exactly the water its faces carried.
+// The flow closes each cell's continuity to the rounding of its depth (a
+// move below one unit of h is not made, and with three levels that
+// rounding passes on through the older levels); the rest,
+//   r = A (t0 h - t1 h1 + t2 h2 - P) / dt + sum_k F_k,
+// entered the salinity equation as water without salt or salt without
+// water, r S of salt made each step, of one sign where a tide drains the
+// flats (4e-5 of their salt in 12 h with three levels, whose water
+// closes only to 1e-5 of its exchange; 2e-7 with two). With three levels
+// the diagonal takes it, sp -= r, so that the salt a cell holds, A t0 h S,
+// is what its faces carried. With two levels the diagonal keeps
+// continuity: the rest is the rounding of the depths, of one sign in a
+// cell that drains step after step, and a uniform salinity taking it
+// would drift by 1e-5 in half a day. The water the bed's change and the drying depth gave a
+// cell (fs.bed_water, fs.floor_water) stays out of r: the salt balance
+// books it at the cell's salinity. In a rubble mound A is the area of the
+// pores. Cells of gates, weirs and culverts, whose discharges are not face
+// fluxes, keep their diagonal. held(p) keeps the r each cell took.
+void sal_held_water(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const vec1<float>* rain,
+                    const rubblemound* rm, vec1<float>& sp, std::vector<double>& held) {
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    const bool three = ctrl.time_levels == 2 && fs.h2.size() >= nt;
+    const double t0 = three ? ctrl.tcoef_new : 1.0, t1 = three ? ctrl.tcoef_old : 1.0,
+                 t2 = three ? ctrl.tcoef_older : 0.0;
+    const std::size_t n = static_cast<std::size_t>(g.ncells);
+    const bool bed = fs.bed_step && fs.bed_water.size() >= n && fs.floor_water.size() >= n;
+    const double rdt = 1.0 / static_cast<double>(ctrl.dtime);
+    held.assign(n + 1, 0.0);
+    if (!three) return;
+    each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
+        if (fs.iwet(p) != 1) return;
+        const double h = fs.h(p), h1 = fs.h1(p), h2 = three ? static_cast<double>(fs.h2(p)) : 0.0;
+        double dh = t0 * h - t1 * h1 + t2 * h2;
+        if (rain != nullptr) dh -= (*rain)(p);
+        const double a = held_area(g, rm, p);
+        double r = a * dh * rdt;
+        for (int k = 1; k <= g.ncface(p); ++k) r += fs.flux(k, p);
+        if (bed) r -= (static_cast<double>(fs.bed_water(p)) + fs.floor_water(p)) * rdt;
+        held[static_cast<std::size_t>(p)] = r;
+        sp(p) -= static_cast<float>(r);
+    });
+}
+
+// The rows of the wet cells in double, on the departures S' = S - c, for
+// the closing solve's refinement: the diagonal with the rest r of the
+// water the cell holds (sal_held_water), the time term, and the open
+// boundaries' inflow terms,
+//   sp = -A (t1 h1 - t2 h2 + P) / dt - r - sum_b a_b,
+//   su = A (t1 h1 S1 - t2 h2 S2) / dt + sum_b a_b S'_G + c (sp + sum_b a_b).
+// Formed in single precision (a_0 S1, the diagonal, their sums with the
+// shift), the rows are rounded in every cell each step, and the rounding
+// of a drying tide's rows is not even: the salt of its flats drifted by
+// 5e-6 of their content in 12 h of 30 s steps. The rest of each row, its
+// double value less its single one, goes to the refinement
+// (field_refine::rest).
+void sal_rows_rest(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const sal_params& sp,
+                   sal_state& ss, const rubblemound* rm, const vec1<float>* rain, float c, const mat1<float>* cor,
+                   field_refine& w) {
+    const int n = g.ncells;
+    solver_work_size(w.su_rest, n);
+    solver_work_size(w.sp_rest, n);
+    ss.row_su.resize(static_cast<std::size_t>(n) + 1);
+    ss.row_sp.resize(static_cast<std::size_t>(n) + 1);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    const bool three = ctrl.time_levels == 2 && fs.h2.size() >= nt && ss.sal2.size() >= nt;
+    const double t1 = three ? ctrl.tcoef_old : 1.0, t2 = three ? ctrl.tcoef_older : 0.0;
+    const double rdt = 1.0 / static_cast<double>(ctrl.dtime);
+    each_cell(1, n, work_kind::light_cells, [&](int p) {
+        double& dp = ss.row_sp[static_cast<std::size_t>(p)];
+        double& ds = ss.row_su[static_cast<std::size_t>(p)];
+        dp = ds = 0.0;
+        if (fs.iwet(p) != 1) return;
+        const double a = held_area(g, rm, p);
+        const double h2 = three ? static_cast<double>(fs.h2(p)) : 0.0;
+        // -A (t1 h1 - t2 h2 + P) / dt - r: with the whole of r, -(A t0 h / dt + sum_k F_k) + bed
+        dp = -a * (t1 * static_cast<double>(fs.h1(p)) - t2 * h2) * rdt - ss.row_held[static_cast<std::size_t>(p)];
+        if (rain != nullptr) dp -= a * (*rain)(p) * rdt;
+        ds = a * t1 * static_cast<double>(fs.h1(p)) * ss.sal1(p) * rdt + c * dp;
+        if (three) ds -= a * t2 * static_cast<double>(fs.h2(p)) * ss.sal2(p) * rdt;
+    });
+    // inflow faces: sp -= a_b, su += a_b S'_G
+    std::size_t f = 0;
+    for (int b = 1; b <= sp.nsalbnd; ++b) {
+        const sal_bnd& r = sp.salbnd(b);
+        for (int j = 1; j <= r.nbcells; ++j) {
+            const float ab = f < ss.bnd_coef.size() ? ss.bnd_coef(++f) : 0.0f;
+            const int p = r.bcells(j), k = r.bfaces(j);
+            if (ab == 0.0f || p < 1 || p > n || fs.iwet(p) != 1) continue;
+            ss.row_sp[static_cast<std::size_t>(p)] -= ab;
+            ss.row_su[static_cast<std::size_t>(p)] += static_cast<double>(ab) * ss.sal(g.cell2cell(k, p));
+        }
+    }
+    each_cell(1, n, work_kind::light_cells, [&](int p) {
+        if (fs.iwet(p) != 1) {
+            w.su_rest(p) = w.sp_rest(p) = 0.0f;
+            return;
+        }
+        // With HLPA's face corrections c_k at hand, su = su_row - sum_k c_k:
+        // the rounding of their sum stays out of the row.
+        double su = ss.row_su[static_cast<std::size_t>(p)];
+        if (cor != nullptr) {
+            const float* cp = cor->column(p);
+            for (int k = 0; k < g.ncface(p); ++k) su -= cp[k];
+            w.su_rest(p) = static_cast<float>(su - fs.su(p));
+        } else {
+            w.su_rest(p) = static_cast<float>(su - ss.susal(p));
+        }
+        w.sp_rest(p) = static_cast<float>(ss.row_sp[static_cast<std::size_t>(p)] - fs.sp(p));
+    });
+    w.rest = true;
+}
+
+// The salinity the step stores, S = S' + c, from the closing solve's
+// departures S' and their low parts (the rest of the refined result that
+// the single-precision field cannot hold). Each cell's value rounded to
+// the nearest float on its own leaves its content A h S off by up to half
+// a unit in the last place; those offsets do not even out, since the
+// refined results lie on the side the iteration came from (a drying tide's
+// flats gained 1e-5 of their salt in 12 h of 30 s steps). The cells are
+// rounded in index order, each to the float below or above its value that
+// keeps the content rounded so far nearest to the exact one: the field's
+// content stays within one cell's rounding of the solution's. `carry`
+// holds that rounding over the wet cells of a step.
+void sal_store_rounded(const grid_geom& g, const flow_state& fs, const rubblemound* rm, float c,
+                       const field_low& low, vec1<float>& sal) {
+    const int n = g.ncells, nt = g.ncells_total;
+    if (!low.live || low.v.size() < static_cast<std::size_t>(n)) {
+        if (c != 0.0f) each_cell(1, nt, work_kind::heavy_cells, [&](int i) { sal(i) += c; });
+        return;
+    }
+    if (c != 0.0f) each_cell(n + 1, nt, work_kind::heavy_cells, [&](int i) { sal(i) += c; });
+    // carry = sum over the cells done of A h (S_exact - S_stored)
+    double carry = 0.0;
+    for (int p = 1; p <= n; ++p) {
+        const double exact = static_cast<double>(sal(p)) + low.v(p) + c;
+        const float s = static_cast<float>(exact);
+        if (fs.iwet(p) != 1) {
+            sal(p) = s;
+            continue;
+        }
+        const double w = static_cast<double>(held_area(g, rm, p)) * fs.h(p);
+        const float other = exact > s ? std::nextafter(s, 2.0f * std::fabs(s) + 1.0f)
+                                      : std::nextafter(s, -2.0f * std::fabs(s) - 1.0f);
+        const double cs = carry + w * (exact - s), co = carry + w * (exact - other);
+        if (std::fabs(co) < std::fabs(cs)) {
+            sal(p) = other;
+            carry = co;
+        } else {
+            sal(p) = s;
+            carry = cs;
+        }
+    }
+}
+
 }  // namespace
 
 void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
@@ -364,6 +521,9 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     if (e.ctrl.time_levels == 2 && ss.sal2.size() >= ss.sal.size() && fs.h2.size() >= ss.sal.size())
         sal_dry_three_level(g, e.ctrl, fs, ss);
     if (e.rain_dh != nullptr) sal_rain(g, fs, e.ctrl.dtime, *e.rain_dh, mounds, fs.sp, ss.susal);
+    const bool linked = e.structs != nullptr &&
+                        e.structs->tg.ntidegate + e.structs->wr.nweir + e.structs->cv.nculvert > 0;
+    if (!linked) sal_held_water(g, e.ctrl, fs, e.rain_dh, mounds, fs.sp, ss.row_held);
 
     // The iterations solve for the departure S' = S - c from one reference
     // salinity c (the previous salinity of the first wet cell). The system is
@@ -445,12 +605,14 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
         if (ss.close_res.size() != ss.rssal.size()) ss.close_res.assign(ss.rssal.size(), 0.0f);
         e.ctrl.relax(var_sal) = 1.0f;
         sources();
+        if (!linked) sal_rows_rest(g, e.ctrl, fs, sp, ss, mounds, e.rain_dh, c, fused ? &e.defcor.face_cor : nullptr, ss.refine);
         transport_solve(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.close_res, ss.sal, var_sal,
                         ss.ilu_close, field_closing_accuracy(std::fabs(c)), ss.refine, &ss.low);
+        ss.refine.rest = false;
         e.ctrl.relax(var_sal) = relax;
         res = last;
     }
-    shift(nt, g.ncells, c, ss, fs.sp, 1.0f);
+    sal_store_rounded(g, fs, mounds, c, ss.low, ss.sal);
     ss.salt_out = sal_boundary_salt(g, fs.flux, e.ctrl.dtime, sp, ss);
     ss.last_iter = n;
     const std::string closing = sal_iter_line(n, res);

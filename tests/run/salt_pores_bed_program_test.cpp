@@ -201,8 +201,8 @@ TEST_F(SaltPoresBed, GradientThroughAMoundKeepsItsSalt) {
 // basin keeps the salt it started with, 35 x 0.4 x 2500 m^2 x 0.12 m x 2 =
 // 8,400 ppt m^3, and its water, 58 x 2500 m^2 x 1 m + 0.4 x 2500 m^2 x
 // 0.12 m x 2 = 145,240 m^3.
-//  - The salt balance's own error is below 1e-5 of that salt (-0.010 and
-//    -0.038 ppt m^3 with two and three time levels): each step's salinity
+//  - The salt balance's own error is below 1e-5 of that salt (-0.002 and
+//    +0.002 ppt m^3 with two and three time levels): each step's salinity
 //    came from an under-relaxed iteration whose last iterate lay short of
 //    its solution on the side it came from in every cell, and the step made
 //    salt with it (+1.03 and +1.49 ppt m^3, 1.2e-4 and 1.8e-4, of one sign

@@ -31,6 +31,14 @@ TEST(SaltBalance, LinesGiveInOutStoredAndTheErrorShareAboveWhichTheyWarn) {
         // closed, the content fell from 1e6 to 1.7e5 (the water took its
         // salt away): the error is weighed against the most the water held
         {0.0, 0.0, -8.3e5, 1.7e5, 1.0e6, "   No exchange; error share of the content (%): -8.300E+01", true},
+        // A tide over flats whose water holds 6.7e6 ppt m^3 carries out
+        // 20,167: an error of -24.2 is 0.12 % of that but 3.6e-6 of the
+        // content, the rounding of the fields, and does not warn; +740 with
+        // 12.1 carried out, or +1,110 of 20,167 (1.1e-4 and 1.7e-4 of the
+        // content), is salt made, and warns.
+        {0.0, 20167.0, -20191.2, 6.7e6, 6.7e6, "   Error share of the exchange (%):      -1.200E-01", false},
+        {0.0, 12.1, 727.9, 6.7e6, 6.7e6, "   Error share of the exchange (%):       6.116E+03", true},
+        {0.0, 20167.0, -19057.0, 6.7e6, 6.7e6, "   Error share of the exchange (%):       5.504E+00", true},
         // no salt at all
         {0.0, 0.0, 1.0, 0.0, 0.0, "   No salt came in or went out: the error is the change of content", false},
     };
