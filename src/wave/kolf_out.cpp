@@ -153,6 +153,13 @@ void kolf_record_file::fail(std::string_view what, std::string_view dataset, int
                "  Status: " + std::to_string(status));
 }
 
+namespace {
+
+// The room on disk a record of `sets` may take in the model-data file: its
+// values (one chunk of a dataset holds one step, uncompressed), the growth
+// of each dataset's times, ranges and index, and, with `new_file` (a new
+// file, or one whose datasets may not all be there yet), the file's and the
+// datasets' own records.
 std::uintmax_t wave_kolf_room(const std::vector<wave_kolf_dataset>& sets, bool new_file) {
     // A step of a dataset takes its values (one chunk, uncompressed), its
     // time and range, and now and then the nodes of a chunk index that
@@ -165,6 +172,8 @@ std::uintmax_t wave_kolf_room(const std::vector<wave_kolf_dataset>& sets, bool n
         room += sizeof(float) * ds.values.size() + step_room + (new_file ? new_dataset : 0);
     return room;
 }
+
+}  // namespace
 
 void kolf_record_file::open(bool fresh, std::uintmax_t room) {
     int st = 0;

@@ -40,7 +40,7 @@ public:
     // beside it when `fresh` is set or no file of that name exists ("BINARY
     // FILE CREATED: " with the name); opens or creates "Dataset".
     //
-    // The room the record may take (`room` bytes, wave_kolf_room) is taken
+    // The room the record may take (`room` bytes, worked out from the record's datasets) is taken
     // first: a record that a full disk or the file-size limit would cut off
     // is refused, naming the file, before anything of it is written, so the
     // file still holds, readable, every record before it.
@@ -78,13 +78,6 @@ float wave_kolf_direction(float dir, float azimuth);
 // >= 1), "Water_Level" and "Currents". Vectors of the computational grid are
 // turned back to the input axes, then by the grid azimuth.
 std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mode);
-
-// The room on disk a record of `sets` may take in the model-data file: its
-// values (one chunk of a dataset holds one step, uncompressed), the growth
-// of each dataset's times, ranges and index, and, with `new_file` (a new
-// file, or one whose datasets may not all be there yet), the file's and the
-// datasets' own records.
-std::uintmax_t wave_kolf_room(const std::vector<wave_kolf_dataset>& sets, bool new_file);
 
 // The time of the record's step: in a coupled run the steering time the run
 // was made for, in hours (the flow start for the first run, also after a hot
