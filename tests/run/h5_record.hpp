@@ -81,4 +81,21 @@ inline std::vector<float> restart_array(const std::filesystem::path& file, const
     return out;
 }
 
+// The water levels and atmospheric pressures of a grid's first column (a
+// string along its west side, cells j*nx) at time t, south to north; both
+// empty when either record is missing or not of nx * ny values.
+inline void west_column_at(const std::filesystem::path& file, double t, int nx, int ny, std::vector<double>& eta,
+                           std::vector<double>& p) {
+    const std::vector<float> e = record(file, "Simulation/Water_Elevation", t);
+    const std::vector<float> a = record(file, "Simulation/Atm_Pressure", t);
+    eta.clear();
+    p.clear();
+    const auto n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    if (e.size() != n || a.size() != n) return;
+    for (int j = 0; j < ny; ++j) {
+        eta.push_back(e[static_cast<std::size_t>(j * nx)]);
+        p.push_back(a[static_cast<std::size_t>(j * nx)]);
+    }
+}
+
 }  // namespace qel::runtest

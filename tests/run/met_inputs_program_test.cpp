@@ -264,16 +264,8 @@ protected:
     }
     // The levels and pressures of the string's cells at time t, south to north.
     void string_at(const std::string& out, double t, std::vector<double>& eta, std::vector<double>& p) const {
-        const std::vector<float> e = record(dir_ / out, "Simulation/Water_Elevation", t);
-        const std::vector<float> a = record(dir_ / out, "Simulation/Atm_Pressure", t);
-        eta.clear();
-        p.clear();
-        ASSERT_EQ(e.size(), static_cast<std::size_t>(nx * ny));
-        ASSERT_EQ(a.size(), static_cast<std::size_t>(nx * ny));
-        for (int j = 0; j < ny; ++j) {
-            eta.push_back(e[static_cast<std::size_t>(j * nx)]);
-            p.push_back(a[static_cast<std::size_t>(j * nx)]);
-        }
+        west_column_at(dir_ / out, t, nx, ny, eta, p);
+        ASSERT_EQ(eta.size(), static_cast<std::size_t>(ny)) << out << " at " << t << " h";
     }
     static constexpr int nx = 10, ny = 11;
     static constexpr int anchor = ny / 2 - 1;  // the string's cell n/2, the 5th, counted from 0

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "control/file_claims.hpp"
-#include "program_fixture.hpp"
+#include "claims_fixture.hpp"
 
 namespace qel::runtest {
 
@@ -28,20 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RunClaims : public program_fixture {
+class RunClaims : public claims_fixture {
 protected:
-    RunClaims() : program_fixture("qel_claims_") {}
-    void TearDown() override {
-        file_claims_drop_all();
-        file_claims_on(false);
-        program_fixture::TearDown();
-    }
-
-    // Takes the claim on a file of the folder as another run would.
-    void hold(const std::string& name) {
-        file_claims_on();
-        ASSERT_EQ(file_claim_take((dir_ / name).string()), claim_answer::taken) << name;
-    }
+    RunClaims() : claims_fixture("qel_claims_") {}
 
     // The basin example cut to two hours, with `more` cards.
     void basin_with(const std::string& more, const std::string& cards = "basin.qecards",

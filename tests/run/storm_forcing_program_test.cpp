@@ -62,16 +62,8 @@ protected:
     // The water levels of the string's cells and their pressures at 12 h,
     // south to north.
     void string_levels(std::vector<double>& eta, std::vector<double>& p) const {
-        const std::vector<float> e = record(dir_ / "c_sol.h5", "Simulation/Water_Elevation", 12.0);
-        const std::vector<float> a = record(dir_ / "c_sol.h5", "Simulation/Atm_Pressure", 12.0);
-        eta.clear();
-        p.clear();
-        ASSERT_EQ(e.size(), static_cast<std::size_t>(nx * ny));
-        ASSERT_EQ(a.size(), static_cast<std::size_t>(nx * ny));
-        for (int j = 0; j < ny; ++j) {
-            eta.push_back(e[static_cast<std::size_t>(j * nx)]);
-            p.push_back(a[static_cast<std::size_t>(j * nx)]);
-        }
+        west_column_at(dir_ / "c_sol.h5", 12.0, nx, ny, eta, p);
+        ASSERT_EQ(eta.size(), static_cast<std::size_t>(ny)) << "c_sol.h5 at 12 h";
     }
     static constexpr int nx = 10, ny = 11;
     static constexpr int anchor = ny / 2 - 1;  // the string's cell n/2 = 5, counted from 0

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "control/file_claims.hpp"
-#include "program_fixture.hpp"
+#include "claims_fixture.hpp"
 
 namespace qel::runtest {
 
@@ -46,20 +46,9 @@ std::string wind_cards(const std::string& file) {
            "\nWIND_PRESSURE_GRID_PARAM 2 2 500 -100 500 2200\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
 }
 
-class TemporaryCleanup : public program_fixture {
+class TemporaryCleanup : public claims_fixture {
 protected:
-    TemporaryCleanup() : program_fixture("qel_cleanup_") {}
-    void TearDown() override {
-        file_claims_drop_all();
-        file_claims_on(false);
-        program_fixture::TearDown();
-    }
-
-    // Takes the claim on a file of the folder as a run still going would.
-    void hold(const std::string& name) {
-        file_claims_on();
-        ASSERT_EQ(file_claim_take((dir_ / name).string()), claim_answer::taken) << name;
-    }
+    TemporaryCleanup() : claims_fixture("qel_cleanup_") {}
 
     // qel started by a shell whose process id it keeps: `script` prepares
     // the folder with the id in $$ (the run's own) before qel starts.
