@@ -237,17 +237,22 @@ bool log_held_elsewhere(const std::string& log) {
 }
 
 // Another run still going writes the file: the run ends before it writes
-// anything. The error of the log goes to the console only.
+// anything. The error of the log goes to the console only, and so does any
+// other such error while the run does not hold its log yet: taking the log
+// then, only to say that the run stops, could keep the log from the run
+// that holds the file (two runs of one folder would each stop the other).
 [[noreturn]] void refuse_in_use(const std::string& file, std::string_view what,
                                 const std::vector<std::string>& card) {
     const bool log = what == "diagnostic file";
     std::string hint;
-    if (log) {
-        diag_set_file("");
+    bool log_held = false;
+    {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        hint = s.busy_hint;
+        if (log) hint = s.busy_hint;
+        log_held = !s.log_claimed.empty();
     }
+    if (log || !log_held) diag_set_file("");
     std::vector<std::string> lines{
         "The " + std::string(what) + " is in use by another run: " + std::string(text_trimmed(file)),
         log ? "  A run still going writes its log into it"
