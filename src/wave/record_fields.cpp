@@ -389,6 +389,52 @@ float wind_index_line(line_reader& in) {
     return index;
 }
 
+// Reads this record's block of the wind file (the blocks of earlier
+// steering cycles passed over) into u, v, placed on the grid by `imod`.
+// Each "Wind Index =" line goes to the console, or, with `lines`, is kept
+// there to be printed later.
+void read_wind_record(wave_model& wm, int NI, int NJ, int imod, wave_array<float>& u, wave_array<float>& v,
+                      std::vector<std::string>* lines) {
+    const auto say = [&](std::vector<std::string> l) {
+        if (lines == nullptr)
+            wave_print(l);
+        else
+            lines->insert(lines->end(), l.begin(), l.end());
+    };
+    line_reader& in = *wm.wind_in;
+    try {
+        for (int c = 1; c <= wm.cycles.wind_cycle; ++c) {
+            say({wave_line("Wind Index =", wind_index_line(in))});
+            read_vector_field(in, "Wind file", NI, NJ, imod, u, v, wave_wind_range);
+        }
+        say({wave_line("Wind Index =", wind_index_line(in)), " "});
+        read_vector_field(in, "Wind file", NI, NJ, imod, u, v, wave_wind_range);
+    } catch (const io_error& e) {
+        diag_error("Could not read the wind file " + in.name(), std::string(e.detail()));
+    }
+}
+
+// The direction (degrees from the first axis) of the fastest cell of the
+// wind u, v over ni x nj cells, its speed `wmax` and the sum of the cells'
+// speeds; the direction is 0 when no cell has wind.
+float fastest_wind(const wave_array<float>& u, const wave_array<float>& v, int ni, int nj, float& wmax,
+                   double& sum) {
+    float dir = 0.0f;
+    wmax = 0.0f;
+    sum = 0.0;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            const float uu = u(i, j), vv = v(i, j);
+            const float w = std::sqrt(uu * uu + vv * vv);
+            sum += w;
+            if (w > wmax) {
+                wmax = w;
+                dir = std::atan2(vv, uu + 0.0001f) / deg2rad_f;
+            }
+        }
+    return dir;
+}
+
 void wind_field(wave_model& wm, int NI, int NJ) {
     if (!wm.cycles.wind_on || !wm.wind_in) return;
     wave_grid& g = wm.grid;
@@ -408,35 +454,13 @@ void wind_field(wave_model& wm, int NI, int NJ) {
                 orient_vector(g.imod, p.wind_in_u(I, J), p.wind_in_v(I, J), sv.wind_u(i, j), sv.wind_v(i, j));
             }
     } else {
-        line_reader& in = *wm.wind_in;
-        try {
-            // The records of earlier steering cycles are passed over, then this record's.
-            for (int c = 1; c <= wm.cycles.wind_cycle; ++c) {
-                const float idx = wind_index_line(in);
-                wave_print({wave_line("Wind Index =", idx)});
-                read_vector_field(in, "Wind file", NI, NJ, g.imod, sv.wind_u, sv.wind_v, wave_wind_range);
-            }
-            const float idx = wind_index_line(in);
-            wave_print({wave_line("Wind Index =", idx), " "});
-            read_vector_field(in, "Wind file", NI, NJ, g.imod, sv.wind_u, sv.wind_v, wave_wind_range);
-        } catch (const io_error& e) {
-            diag_error("Could not read the wind file " + in.name(), std::string(e.detail()));
-        }
+        read_wind_record(wm, NI, NJ, g.imod, sv.wind_u, sv.wind_v, nullptr);
     }
     // The record's wind: the mean speed over the cells, halved, and the
     // direction of the fastest cell.
     float wmax = 0.0f;
     double sum = 0.0;
-    for (int j = 1; j <= g.nj; ++j)
-        for (int i = 1; i <= g.ni; ++i) {
-            const float u = sv.wind_u(i, j), v = sv.wind_v(i, j);
-            const float w = std::sqrt(u * u + v * v);
-            sum += w;
-            if (w > wmax) {
-                wmax = w;
-                s.wind_dir = std::atan2(v, u + 0.0001f) / deg2rad_f;
-            }
-        }
+    if (const float dir = fastest_wind(sv.wind_u, sv.wind_v, g.ni, g.nj, wmax, sum); wmax > 0.0f) s.wind_dir = dir;
     wm.pass.wind_max = wmax;
     s.wind_speed = static_cast<float>(sum / (2.0 * g.ni * g.nj));
     // A wind-only record: the seaward column is land.
@@ -457,34 +481,12 @@ float wave_stage_wind_record(wave_model& wm) {
         p.wind_in_v.allocate(NI, NJ);
     }
     p.wind_lines.clear();
-    line_reader& in = *wm.wind_in;
-    try {
-        // The records of earlier steering cycles are passed over, then this record's.
-        for (int c = 1; c <= wm.cycles.wind_cycle; ++c) {
-            const float idx = wind_index_line(in);
-            p.wind_lines.push_back(wave_line("Wind Index =", idx));
-            read_vector_field(in, "Wind file", NI, NJ, 0, p.wind_in_u, p.wind_in_v, wave_wind_range);
-        }
-        const float idx = wind_index_line(in);
-        p.wind_lines.push_back(wave_line("Wind Index =", idx));
-        p.wind_lines.push_back(" ");
-        read_vector_field(in, "Wind file", NI, NJ, 0, p.wind_in_u, p.wind_in_v, wave_wind_range);
-    } catch (const io_error& e) {
-        diag_error("Could not read the wind file " + in.name(), std::string(e.detail()));
-    }
+    read_wind_record(wm, NI, NJ, 0, p.wind_in_u, p.wind_in_v, &p.wind_lines);
     p.wind_staged = true;
     // the direction of its fastest cell on the input axes, degrees
-    float wmax = 0.0f, dir = 0.0f;
-    for (int J = 1; J <= NJ; ++J)
-        for (int I = 1; I <= NI; ++I) {
-            const float u = p.wind_in_u(I, J), v = p.wind_in_v(I, J);
-            const float w = std::sqrt(u * u + v * v);
-            if (w > wmax) {
-                wmax = w;
-                dir = std::atan2(v, u + 0.0001f) / deg2rad_f;
-            }
-        }
-    return dir;
+    float wmax = 0.0f;
+    double sum = 0.0;
+    return fastest_wind(p.wind_in_u, p.wind_in_v, NI, NJ, wmax, sum);
 }
 
 void wave_skip_wind_record(wave_model& wm) {
