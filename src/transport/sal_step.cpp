@@ -240,18 +240,16 @@ void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<
 // fluxes, keep their diagonal. held(p) keeps the r each cell took.
 void sal_held_water(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const vec1<float>* rain,
                     const rubblemound* rm, vec1<float>& sp, std::vector<double>& held) {
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
-    const bool three = ctrl.time_levels == 2 && fs.h2.size() >= nt;
-    const double t0 = three ? ctrl.tcoef_new : 1.0, t1 = three ? ctrl.tcoef_old : 1.0,
-                 t2 = three ? ctrl.tcoef_older : 0.0;
     const std::size_t n = static_cast<std::size_t>(g.ncells);
+    held.assign(n + 1, 0.0);
+    const bool three = ctrl.time_levels == 2 && fs.h2.size() >= static_cast<std::size_t>(g.ncells_total);
+    if (!three) return;
+    const double t0 = ctrl.tcoef_new, t1 = ctrl.tcoef_old, t2 = ctrl.tcoef_older;
     const bool bed = fs.bed_step && fs.bed_water.size() >= n && fs.floor_water.size() >= n;
     const double rdt = 1.0 / static_cast<double>(ctrl.dtime);
-    held.assign(n + 1, 0.0);
-    if (!three) return;
     each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
         if (fs.iwet(p) != 1) return;
-        const double h = fs.h(p), h1 = fs.h1(p), h2 = three ? static_cast<double>(fs.h2(p)) : 0.0;
+        const double h = fs.h(p), h1 = fs.h1(p), h2 = fs.h2(p);
         double dh = t0 * h - t1 * h1 + t2 * h2;
         if (rain != nullptr) dh -= (*rain)(p);
         const double a = held_area(g, rm, p);
@@ -340,9 +338,11 @@ void sal_rows_rest(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& 
 // refined results lie on the side the iteration came from (a drying tide's
 // flats gained 1e-5 of their salt in 12 h of 30 s steps). The cells are
 // rounded in index order, each to the float below or above its value that
-// keeps the content rounded so far nearest to the exact one: the field's
-// content stays within one cell's rounding of the solution's. `carry`
-// holds that rounding over the wet cells of a step.
+// keeps the content rounded so far nearest to the exact one: each fixed
+// chunk of row_chunk cells keeps its content within one cell's rounding of
+// the solution's (the chunks, not the team, split the cells, so the result
+// is the same on any team). `carry` holds that rounding over the wet cells
+// of a chunk.
 void sal_store_rounded(const grid_geom& g, const flow_state& fs, const rubblemound* rm, float c,
                        const field_low& low, vec1<float>& sal) {
     const int n = g.ncells, nt = g.ncells_total;
@@ -351,27 +351,29 @@ void sal_store_rounded(const grid_geom& g, const flow_state& fs, const rubblemou
         return;
     }
     if (c != 0.0f) each_cell(n + 1, nt, work_kind::heavy_cells, [&](int i) { sal(i) += c; });
-    // carry = sum over the cells done of A h (S_exact - S_stored)
-    double carry = 0.0;
-    for (int p = 1; p <= n; ++p) {
-        const double exact = static_cast<double>(sal(p)) + low.v(p) + c;
-        const float s = static_cast<float>(exact);
-        if (fs.iwet(p) != 1) {
-            sal(p) = s;
-            continue;
+    each_cell(0, row_chunks(n) - 1, work_kind::row_chunks, [&](int ch) {
+        // carry = sum over the chunk's cells done of A h (S_exact - S_stored)
+        double carry = 0.0;
+        for (int p = chunk_first(ch); p <= chunk_last(ch, n); ++p) {
+            const double exact = static_cast<double>(sal(p)) + low.v(p) + c;
+            const float s = static_cast<float>(exact);
+            if (fs.iwet(p) != 1) {
+                sal(p) = s;
+                continue;
+            }
+            const double w = static_cast<double>(held_area(g, rm, p)) * fs.h(p);
+            const float other = exact > s ? std::nextafter(s, 2.0f * std::fabs(s) + 1.0f)
+                                          : std::nextafter(s, -2.0f * std::fabs(s) - 1.0f);
+            const double cs = carry + w * (exact - s), co = carry + w * (exact - other);
+            if (std::fabs(co) < std::fabs(cs)) {
+                sal(p) = other;
+                carry = co;
+            } else {
+                sal(p) = s;
+                carry = cs;
+            }
         }
-        const double w = static_cast<double>(held_area(g, rm, p)) * fs.h(p);
-        const float other = exact > s ? std::nextafter(s, 2.0f * std::fabs(s) + 1.0f)
-                                      : std::nextafter(s, -2.0f * std::fabs(s) - 1.0f);
-        const double cs = carry + w * (exact - s), co = carry + w * (exact - other);
-        if (std::fabs(co) < std::fabs(cs)) {
-            sal(p) = other;
-            carry = co;
-        } else {
-            sal(p) = s;
-            carry = cs;
-        }
-    }
+    });
 }
 
 }  // namespace
