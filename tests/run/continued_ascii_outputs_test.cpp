@@ -261,8 +261,8 @@ protected:
         EXPECT_EQ(names, whole_names) << after;
         for (const auto& [n, t] : whole_) {
             const auto it = now.find(n);
-            if (it != now.end())
-                EXPECT_TRUE(it->second == t) << n << " " << after << ", " << first_difference(it->second, t);
+            if (it == now.end()) continue;
+            EXPECT_TRUE(it->second == t) << n << " " << after << ", " << first_difference(it->second, t);
         }
         const std::vector<qel::runtest::h5_records> records = run_records();
         for (std::size_t k = 0; k < records.size(); ++k) {
