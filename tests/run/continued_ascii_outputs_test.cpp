@@ -300,6 +300,27 @@ INSTANTIATE_TEST_SUITE_P(
                     folder_case{"BothByFullPath", started::by_full_path, started::by_full_path}),
     [](const testing::TestParamInfo<folder_case>& i) { return std::string(i.param.name); });
 
+// A cold run started from the folder above its card file's: the super file
+// and the save points' list name their files from their own folder, where a
+// reader opens them.
+TEST_F(FlumeStartedElsewhere, ListsNameTheirFilesFromTheirOwnFolder) {
+    write("run/flume.qecards", flume_cards("1 hrs", "SAVE_POINT_BEGIN\nNAME mid\nCOORDINATES 200 15\n"
+                                                    "GROUPS HYDRO\nSAVE_POINT_END\nHYDRO_OUTPUT_INTERVAL 0.25\n"));
+    ASSERT_EQ(run_flume(started::from_above), 0) << (dir_ / "stdout.txt");
+    const std::vector<std::string> names = super_names();
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names[0], "flume.xy");
+    EXPECT_EQ(names[1], "flume_area.dat");
+    EXPECT_EQ(names[2], "flume_eta.dat");
+    for (const std::string& n : names) EXPECT_TRUE(fs::is_regular_file(dir_ / "run" / n)) << n;
+    const std::vector<std::string> spx = lines("run/flume.spx");
+    ASSERT_EQ(spx.size(), 6u);  // the heading, the label and the four HYDRO files
+    for (std::size_t k = 2; k < spx.size(); ++k) {
+        const std::string name = spx[k].substr(0, spx[k].find_last_not_of(' ') + 1);
+        EXPECT_TRUE(name.starts_with("flume_") && fs::is_regular_file(dir_ / "run" / name)) << name;
+    }
+}
+
 // A super file an earlier run left naming its files from the folder it was
 // started in (run/flume_eta.dat), some of them twice: the continued run
 // keeps their records and names each file once, from the super file's folder.
