@@ -246,11 +246,11 @@ protected:
         remove_outputs();
     }
     void first_part(started how) {
-        write("run/flume.qecards",
-              flume_cards("2 hrs", "HOT_START_TIME 2\nHOT_START_FILE half.h5\n"));
+        write("run/flume.qecards", flume_cards("2 hrs", "HOT_START_TIME 2\nHOT_START_FILE half.h5\n"));
         ASSERT_EQ(run_flume(how), 0) << (dir_ / "stdout.txt");
         ASSERT_TRUE(fs::exists(dir_ / "run/half.h5"));
-        write("run/flume.qecards", flume_cards("4 hrs", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE hs.h5\n"));
+        write("run/flume.qecards",
+              flume_cards("4 hrs", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE hs.h5\n"));
     }
     // The folder holds the whole run's ASCII files, byte for byte, and its records.
     void expect_whole_run(const std::string& after) const {
@@ -285,7 +285,8 @@ TEST_P(FlumeStartedElsewhere, ContinuedRunKeepsTheRecordsWhereverEachPartIsStart
     const std::vector<std::string> names = super_names();
     ASSERT_GE(names.size(), 2u);
     for (const std::string& n : names)
-        EXPECT_TRUE(fs::is_regular_file(dir_ / "run" / n)) << n << " does not open from the super file's folder";
+        EXPECT_TRUE(fs::is_regular_file(dir_ / "run" / n))
+            << n << " does not open from the super file's folder";
     for (int k = 1; k <= 2; ++k) {
         ASSERT_EQ(run_flume(c.second), 0) << (dir_ / "stdout.txt");
         expect_whole_run("continued " + std::to_string(k) + " time(s)");
@@ -296,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, FlumeStartedElsewhere,
     testing::Values(folder_case{"ContinuedFromTheFolderAbove", started::in_its_folder, started::from_above},
                     folder_case{"BothFromTheFolderAbove", started::from_above, started::from_above},
-                    folder_case{"StartedAboveContinuedInItsFolder", started::from_above, started::in_its_folder},
+                    folder_case{"StartedAboveContinuedInItsFolder", started::from_above,
+                                started::in_its_folder},
                     folder_case{"BothByFullPath", started::by_full_path, started::by_full_path}),
     [](const testing::TestParamInfo<folder_case>& i) { return std::string(i.param.name); });
 
@@ -304,8 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
 // and the save points' list name their files from their own folder, where a
 // reader opens them.
 TEST_F(FlumeStartedElsewhere, ListsNameTheirFilesFromTheirOwnFolder) {
-    write("run/flume.qecards", flume_cards("1 hrs", "SAVE_POINT_BEGIN\nNAME mid\nCOORDINATES 200 15\n"
-                                                    "GROUPS HYDRO\nSAVE_POINT_END\nHYDRO_OUTPUT_INTERVAL 0.25\n"));
+    write("run/flume.qecards", flume_cards("1 hrs",
+                                           "SAVE_POINT_BEGIN\nNAME mid\nCOORDINATES 200 15\n"
+                                           "GROUPS HYDRO\nSAVE_POINT_END\nHYDRO_OUTPUT_INTERVAL 0.25\n"));
     ASSERT_EQ(run_flume(started::from_above), 0) << (dir_ / "stdout.txt");
     const std::vector<std::string> names = super_names();
     ASSERT_GE(names.size(), 4u);

@@ -176,7 +176,8 @@ TEST_F(ProgramRun, NoArgumentsWithoutTerminalEndsAtOnce) {
 // started without a file, and ends as having done what was asked: status 0,
 // nothing else said, nothing written, whatever else the command line holds.
 TEST_F(ProgramRun, HelpPrintsTheUsageLineAndEndsWithStatusZero) {
-    const std::string usage = " Usage: qel case.qecards | case.sim | case.qecards case.sim [hours [wl vel bed]]";
+    const std::string usage =
+        " Usage: qel case.qecards | case.sim | case.qecards case.sim [hours [wl vel bed]]";
     EXPECT_EQ(run(""), 1);
     ASSERT_EQ(lines("stdout.txt").size(), 2u);
     EXPECT_EQ(lines("stdout.txt")[1], usage);  // the line a run without a file prints

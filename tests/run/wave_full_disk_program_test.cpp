@@ -224,11 +224,13 @@ TEST_F(WaveOutputNamesElsewhere, ModelDataNameIsJudgedInTheSimulationFilesFolder
     fs::remove(dir_ / "waves/sub_out.h5");
     fs::create_directory(dir_ / "waves/sub");
     EXPECT_EQ(run("waves/beach_h5.sim"), 1);
-    EXPECT_TRUE(has_line("stdout.txt",
-                         "ERROR: Simulation file waves/beach_h5.sim, line 5: the KOLF output file sub cannot be "
-                         "written"));
-    EXPECT_TRUE(has_line("stdout.txt",
-                         "  waves/sub is a folder: the model-data output is named after a file (<name>_out.h5)"));
+    EXPECT_TRUE(
+        has_line("stdout.txt",
+                 "ERROR: Simulation file waves/beach_h5.sim, line 5: the KOLF output file sub cannot be "
+                 "written"));
+    EXPECT_TRUE(
+        has_line("stdout.txt",
+                 "  waves/sub is a folder: the model-data output is named after a file (<name>_out.h5)"));
     EXPECT_FALSE(fs::exists(dir_ / "waves/sub_out.h5"));
 }
 
@@ -281,11 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "KOLF  sub/.",
                     {"ERROR: Simulation file beach.sim, line 5: the KOLF output file sub/. cannot be written",
                      "  The name sub/. is a folder, not a file", name_kolf}},
-        output_name{"ModelDataNamedAfterAFolder",
-                    "KOLF  sub",
-                    {"ERROR: Simulation file beach.sim, line 5: the KOLF output file sub cannot be written",
-                     "  sub is a folder: the model-data output is named after a file (<name>_out.h5)",
-                     name_kolf}},
+        output_name{
+            "ModelDataNamedAfterAFolder",
+            "KOLF  sub",
+            {"ERROR: Simulation file beach.sim, line 5: the KOLF output file sub cannot be written",
+             "  sub is a folder: the model-data output is named after a file (<name>_out.h5)", name_kolf}},
         output_name{"FolderItself",
                     "RADS  .",
                     {"ERROR: Simulation file beach.sim, line 5: the RADS output file . cannot be written",
