@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "control/fixed_format.hpp"
@@ -20,13 +22,27 @@ namespace {
 constexpr int scat_object_id = 17255;
 constexpr float time_zero = 9.99999997e-7f;  // h: a write below this starts the file
 
+// The name of a file of the super file's own folder as the super file
+// gives it: the part after the folder, so that a reader opens it from the
+// super file's folder wherever the run was started.
+std::string_view name_in_folder(std::string_view file) {
+    return file.substr(path_folder(file).size());
+}
+
 // The super file's line of a dataset file: DATA, four blanks and the quoted name.
 std::string super_data_line(std::string_view file) {
-    return "DATA    \"" + std::string(file) + "\"\n";
+    return "DATA    \"" + std::string(name_in_folder(file)) + "\"\n";
 }
 
 std::string super_head(std::string_view prefix) {
-    return "SUPER\nSCAT2D\t\"" + xy_file_name(prefix) + "\"\n";
+    return "SUPER\nSCAT2D\t\"" + std::string(name_in_folder(xy_file_name(prefix))) + "\"\n";
+}
+
+// The quoted name of a super file's line; nothing when it holds none.
+std::optional<std::string_view> quoted_name(std::string_view line) {
+    const std::size_t a = line.find('"'), b = line.rfind('"');
+    if (a == std::string_view::npos || b <= a) return std::nullopt;
+    return line.substr(a + 1, b - a - 1);
 }
 
 // Sine and cosine of the stored grid angle, in single precision.
@@ -130,15 +146,38 @@ std::string dat_file_name(std::string_view prefix, std::string_view word) {
     return std::string(text_trimmed(prefix)) + "_" + std::string(text_trimmed(word)) + ".dat";
 }
 
-bool super_file_lists(const std::string& super_file, std::string_view file) {
+std::vector<std::string> super_file_datasets(const std::string& super_file) {
+    std::vector<std::string> files;
     std::ifstream in(super_file);
-    const std::string line = super_data_line(file);
-    const std::string_view wanted(line.data(), line.size() - 1);
+    const std::string folder = path_folder(super_file);
     for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (l == wanted) return true;
+        if (!l.starts_with("DATA")) continue;
+        const auto name = quoted_name(l);
+        if (!name) continue;
+        // (a super file of an earlier version named its files from the
+        // folder its run was started in; they lie in its own folder all
+        // the same)
+        const std::string file = folder + std::string(name_in_folder(*name));
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
     }
-    return false;
+    return files;
+}
+
+bool super_file_lists(const std::string& super_file, std::string_view file) {
+    const std::vector<std::string> listed = super_file_datasets(super_file);
+    const std::string wanted = path_folder(super_file) + std::string(name_in_folder(file));
+    return std::find(listed.begin(), listed.end(), wanted) != listed.end();
+}
+
+void keep_super_file(std::string_view prefix) {
+    const std::string sup = super_file_name(prefix);
+    std::ifstream in(sup, std::ios::binary);
+    std::ostringstream was;
+    was << in.rdbuf();
+    in.close();
+    std::string text = super_head(prefix);
+    for (const std::string& f : super_file_datasets(sup)) text += super_data_line(f);
+    if (text != was.str()) text_file_replace(sup, text);
 }
 
 void create_super_file(std::string_view prefix) {

@@ -58,11 +58,25 @@ std::string super_file_name(std::string_view prefix);
 // Name of the point file: trimmed prefix and ".xy".
 std::string xy_file_name(std::string_view prefix);
 
-// Whether the super file (a missing one lists nothing) has the DATA line of `file`.
+// The super file names the point file and the dataset files, all of its own
+// folder, by their names in that folder, each once.
+
+// The dataset files the super file lists (a missing one lists none), each
+// once, in its order, as names beside the super file (its folder and the
+// listed name).
+std::vector<std::string> super_file_datasets(const std::string& super_file);
+
+// Whether the super file lists the dataset file `file` (of its folder).
 bool super_file_lists(const std::string& super_file, std::string_view file);
 
 // Starts the super file (replacing an earlier one): "SUPER" and the SCAT2D line.
 void create_super_file(std::string_view prefix);
+
+// Keeps the super file of the run a hot-started run continues: its head and
+// the dataset files it lists, in their order, each named once from the super
+// file's folder (as an earlier version, started in another folder, may not
+// have named them). The file is rewritten only when that changes it.
+void keep_super_file(std::string_view prefix);
 
 // Writes the point file of cells n down to 1 with their world coordinates.
 void write_xy_file(std::string_view prefix, std::string_view name, const grid_geom& g, int n);

@@ -272,15 +272,10 @@ void continue_output_files(output_ctl& oc, float start_hrs, float tol_hrs) {
 void continue_dat_files(const output_ctl& oc, float start_hrs, float tol_hrs) {
     std::error_code ec;
     if (oc.super_file.empty() || !std::filesystem::is_regular_file(oc.super_file, ec)) return;
-    // DATA    "file" lines; only the dataset files of this run's names
-    // (<prefix>_<word>.dat) are touched
+    // Only the dataset files of this run's names (<prefix>_<word>.dat) are
+    // touched.
     const std::string prefix = oc.super_file.substr(0, oc.super_file.size() - std::string("sol.sup").size());
-    std::ifstream in(oc.super_file);
-    for (std::string l; std::getline(in, l);) {
-        if (!l.starts_with("DATA")) continue;
-        const std::size_t a = l.find('"'), b = l.rfind('"');
-        if (a == std::string::npos || b <= a) continue;
-        const std::string file = l.substr(a + 1, b - a - 1);
+    for (const std::string& file : super_file_datasets(oc.super_file)) {
         if (!file.starts_with(prefix) || !file.ends_with(".dat")) continue;
         input_guard_check_output(file, "ASCII dataset file");
         dat_file_continue(file, start_hrs, tol_hrs);
@@ -584,6 +579,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         if (oc.super_on) {
             if (env.cold_start || !std::filesystem::exists(card_prefix + "_sol.sup"))
                 create_super_file(card_prefix);
+            else
+                keep_super_file(card_prefix);
             write_xy_file(card_prefix, env.flow_name, grid, n);
         }
         if (oc.cell_area_output) {

@@ -308,7 +308,11 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
             const savept_group& g = oc.savept[static_cast<std::size_t>(a)];
             if (!g.on) continue;
             for (int j = 1; j <= g.nvars; ++j) {
-                std::string name = g.var_files[static_cast<std::size_t>(j - 1)];
+                // Named from the list's own folder, which the files share,
+                // so that a reader opens them from there wherever the run
+                // was started.
+                const std::string& file = g.var_files[static_cast<std::size_t>(j - 1)];
+                std::string name = file.substr(path_folder(file).size());
                 if (name.size() < 200) name.resize(200, ' ');
                 list.push_back(name);
                 text_file_replace(g.var_files[static_cast<std::size_t>(j - 1)],

@@ -424,4 +424,11 @@ void select_input_files(model& m, const std::vector<std::string>& args, console_
     input_selector(m, args, con).run();
 }
 
+bool usage_asked(const std::vector<std::string>& args, std::ostream& out) {
+    const bool asked = std::any_of(args.begin(), args.end(),
+                                   [](const std::string& a) { return a == "--help" || a == "-h"; });
+    if (asked) out << free_line(usage_line) << '\n' << std::flush;
+    return asked;
+}
+
 }  // namespace qel

@@ -35,4 +35,8 @@ struct console_io {
 // named at the end, once the folder of the input files is known.
 void select_input_files(model& m, const std::vector<std::string>& args, console_io& con);
 
+// Whether an argument asks for the usage (`--help` or `-h`): then the usage
+// line is written to `out`, and the run has nothing more to do.
+bool usage_asked(const std::vector<std::string>& args, std::ostream& out);
+
 }  // namespace qel

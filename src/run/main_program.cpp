@@ -117,6 +117,11 @@ int main_program(int argc, char** argv) {
         steer_default(rc, m->steer);
 
         const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+        // Asked how to start it, the program says so and does nothing else.
+        if (usage_asked(args, std::cout)) {
+            ko_library_end();
+            return 0;
+        }
         console_io con{std::cin, std::cout, ::isatty(STDIN_FILENO) != 0};
         select_input_files(*m, args, con);
         // Nothing is written to a file until every input of the run is

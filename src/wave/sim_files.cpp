@@ -98,6 +98,20 @@ const fixed_output fixed_outputs[] = {
     {"wave.pts", "wave grid-point output of the working folder", written_why},
 };
 
+// The KOLF line's name gives the model-data file its name (<name>_out.h5),
+// so the name itself is never written: a name that is a folder (".", "..",
+// or a folder of the simulation file's folder) names no file. Why it cannot
+// be written; empty when it can.
+std::string kolf_name_folder(const std::string& sim_name, const std::string& as_written) {
+    const std::string part = name_after_folder(as_written);
+    if (part == "." || part == "..") return "  The name " + as_written + " is a folder, not a file";
+    const std::string in_folder =
+        std::string(std::string_view(sim_name).substr(0, folder_end(sim_name))) + part;
+    if (not_regular_kind(in_folder) == "a folder")
+        return "  " + in_folder + " is a folder: the model-data output is named after a file (<name>_out.h5)";
+    return {};
+}
+
 // An output named on a keyword line must name a file the run can write: a
 // name that ends with a folder separator (or is blank) names none, and a
 // folder or other non-file in its place cannot be replaced. Judged before
@@ -116,6 +130,8 @@ void judge_output_names(const std::string& sim_name, const sim_files& files) {
             why = "  The name ends with a folder separator: it names a folder, not a file";
         else if (const std::string kind = not_regular_kind(written); !kind.empty())
             why = "  " + written + " is " + kind + ", not a file the run can replace";
+        else if (out.field == &sim_files::kolf_file)
+            why = kolf_name_folder(sim_name, as_written);
         if (why.empty()) continue;
         const std::string word(out.word);
         diag_error(

@@ -264,10 +264,11 @@ TEST_F(GlobalOutput, AsciiFilesStayBesideTheCardFileAndHoldTheCurrent) {
     EXPECT_EQ(vel[6], "NAME \"Current_Velocity\"");
     EXPECT_EQ(vel[10], " 1.00000E+00 -1.00000E+00");
     EXPECT_FALSE(std::filesystem::exists(path("run1_totvel.dat")));  // no wave mass flux
-    // The water level of ghost cells is p / g (none here); the DATA lines list both files.
+    // The water level of ghost cells is p / g (none here); the DATA lines list
+    // both files, named from the super file's folder.
     const Lines sup = file_lines(path("run1_sol.sup"));
-    EXPECT_NE(std::find(sup.begin(), sup.end(), "DATA    \"" + path("run1_eta.dat") + "\""), sup.end());
-    EXPECT_NE(std::find(sup.begin(), sup.end(), "DATA    \"" + path("run1_vel.dat") + "\""), sup.end());
+    EXPECT_NE(std::find(sup.begin(), sup.end(), "DATA    \"run1_eta.dat\""), sup.end());
+    EXPECT_NE(std::find(sup.begin(), sup.end(), "DATA    \"run1_vel.dat\""), sup.end());
 
     src_.wave_flux = true;
     fc_.timehrs = 2.0f;

@@ -249,7 +249,7 @@ TEST_F(PointOutput, SavePointListFileAndHeader) {
     EXPECT_EQ(list[0], "QEL_FLOW_SAVE_PTS_FILENAMES");
     EXPECT_EQ(list[1], "SAVE_POINT_LABEL    \"Inlet run\"");
     EXPECT_EQ(list[2].size(), 200u);
-    EXPECT_EQ(std::string(text_trimmed(list[3])), (dir_ / "inlet_uv.sp").string());
+    EXPECT_EQ(std::string(text_trimmed(list[3])), "inlet_uv.sp");  // named from the list's folder
     const Lines expect{"SAVE_POINT_OUTPUT   uv",
                        "REFERENCE_TIME      2014-07-06 09:05:00 UTC",
                        "SAVE_POINT_LABEL    \"Inlet run\"",

@@ -421,10 +421,13 @@ TEST_F(OutputSetup, HotStartKeepsTheSuperFileListingItsDatasets) {
     ASSERT_TRUE(oc_.super_on);
     const std::string sup = env_.flow_path + "run1_sol.sup";
     init_output_files(oc_, env_);
-    std::ofstream(sup, std::ios::app) << "DATA    \"" << env_.flow_path << "run1_eta.dat\"\n";
+    // (listed by an earlier version from the folder its run was started in,
+    // and again from the super file's own folder)
+    std::ofstream(sup, std::ios::app) << "DATA    \"" << env_.flow_path << "run1_eta.dat\"\n"
+                                      << "DATA    \"run1_eta.dat\"\n";
     env_.cold_start = false;
     init_output_files(oc_, env_);
-    EXPECT_EQ(file_lines(sup).size(), 3u);
+    EXPECT_EQ(file_lines(sup), (Lines{"SUPER", "SCAT2D\t\"run1.xy\"", "DATA    \"run1_eta.dat\""}));
     env_.cold_start = true;
     init_output_files(oc_, env_);
     EXPECT_EQ(file_lines(sup).size(), 2u);

@@ -32,7 +32,8 @@ TEST_F(AsciiWriters, SuperAndPointFiles) {
     g_.grid_angle = 0.0f;
     create_super_file(prefix_);
     write_xy_file(prefix_, "inlet", g_, dat_cell_count(g_, true));
-    EXPECT_EQ(file_lines(prefix_ + "_sol.sup"), (Lines{"SUPER", "SCAT2D\t\"" + prefix_ + ".xy\""}));
+    // the point file named from the super file's folder
+    EXPECT_EQ(file_lines(prefix_ + "_sol.sup"), (Lines{"SUPER", "SCAT2D\t\"inlet.xy\""}));
     EXPECT_EQ(file_lines(prefix_ + ".xy"),
               (Lines{"SCAT2D", "BEGSET", "NAME  \"inlet\"", "ID 17255", "DELEV 0.0", "IXY      3",
                      "       3   1030.00000   5003.00000", "       2   1020.00000   5002.00000",
@@ -59,7 +60,7 @@ TEST_F(AsciiWriters, ScalarDatasetGrowsOneStepPerWriteWithOneClosingLine) {
                      "TS 0       0.0000", " 5.00000E-01", "       -999.", "TS 0       1.0000", " 5.00000E-01",
                      "       -999.", "ENDDS"}));
     EXPECT_EQ(file_lines(prefix_ + "_sol.sup"),
-              (Lines{"SUPER", "SCAT2D\t\"" + prefix_ + ".xy\"", "DATA    \"" + prefix_ + "_wse.dat\""}));
+              (Lines{"SUPER", "SCAT2D\t\"inlet.xy\"", "DATA    \"inlet_wse.dat\""}));
 }
 
 TEST_F(AsciiWriters, VectorDatasetInWorldAxes) {
@@ -118,7 +119,7 @@ TEST_F(AsciiWriters, FirstWriteAfterTimeZeroStartsTheFile) {
     EXPECT_EQ(l[9], "TS 0       6.0000");
     EXPECT_EQ(l.back(), "ENDDS");
     EXPECT_EQ(file_lines(prefix_ + "_sol.sup"),
-              (Lines{"SUPER", "SCAT2D\t\"" + prefix_ + ".xy\"", "DATA    \"" + prefix_ + "_depth.dat\""}));
+              (Lines{"SUPER", "SCAT2D\t\"inlet.xy\"", "DATA    \"inlet_depth.dat\""}));
 }
 
 TEST_F(AsciiWriters, UnwritableFolderStopsTheRun) {

@@ -4,12 +4,17 @@
 // areas of CELL_AREA_OUTPUT among them), and every dataset file holds the
 // whole run's steps, byte for byte, continued once and again. A group whose
 // first output comes after the hot start, and whose file an earlier run left
-// in the folder, begins that file afresh. A coupled run whose spectrum file
+// in the folder, begins that file afresh. The same holds wherever each part
+// is started: from the card file's folder, the folder above it or by full
+// path, the super file names each file once, from its own folder, and the
+// continuation keeps every earlier record. A coupled run whose spectrum file
 // wraps names, in its warning, the wave run the log names, as the
 // uninterrupted run does.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "h5_record.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -162,6 +168,180 @@ INSTANTIATE_TEST_SUITE_P(Restarts, FlumeSuperFiles,
                          [](const testing::TestParamInfo<restart_case>& i) {
                              return std::string(i.param.name);
                          });
+
+// ---- the flume started from another folder -------------------------------------
+
+// Where a run of the flume (its files in run/) is started: in run/ itself
+// (qel flume.qecards), in the folder above it (qel run/flume.qecards) or
+// anywhere with the card file's full path.
+enum class started { in_its_folder, from_above, by_full_path };
+
+struct folder_case {
+    const char* name;
+    started first, second;  // the first part and its continuation
+};
+
+void PrintTo(const folder_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlumeStartedElsewhere : public ContinuedAscii, public testing::WithParamInterface<folder_case> {
+protected:
+    void SetUp() override {
+        ContinuedAscii::SetUp();
+        write("run/flume.cart", qel::runtest::channel_cart(40, 3, 10.0f, 2.0f));
+        write("run/str.bid", "2\n3\n1 41 81\n3\n40 80 120\n");
+    }
+    // Runs the card file of run/ started as `how` says.
+    int run_flume(started how) {
+        const fs::path run_dir = dir_ / "run";
+        const std::string where = how == started::from_above ? dir_.string() : run_dir.string();
+        const std::string cards = how == started::in_its_folder ? "flume.qecards"
+                                  : how == started::from_above  ? "run/flume.qecards"
+                                                                : (run_dir / "flume.qecards").string();
+        const std::string cmd = "cd '" + where + "' && timeout 60 '" + std::string(QEL_EXE) + "' '" + cards +
+                                "' </dev/null >'" + (dir_ / "stdout.txt").string() + "' 2>'" +
+                                (dir_ / "stderr.txt").string() + "'";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    std::map<std::string, std::string> run_ascii() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(dir_ / "run")) {
+            const std::string n = e.path().filename().string();
+            if (e.is_regular_file() && (n.ends_with(".sup") || n.ends_with(".xy") || n.ends_with(".dat")))
+                files[n] = bytes(e.path());
+        }
+        return files;
+    }
+    // The levels and beds of the model-data files.
+    std::vector<qel::runtest::h5_records> run_records() const {
+        return {qel::runtest::all_records(dir_ / "run/flume_wse.h5", "Simulation/Water_Elevation"),
+                qel::runtest::all_records(dir_ / "run/flume_morph.h5", "Simulation/Depth")};
+    }
+    // The names the super file gives, each of which a reader opens from the
+    // super file's own folder.
+    std::vector<std::string> super_names() const {
+        std::vector<std::string> names;
+        std::ifstream in(dir_ / "run/flume_sol.sup");
+        for (std::string l; std::getline(in, l);) {
+            const std::size_t a = l.find('"'), b = l.rfind('"');
+            if (a != std::string::npos && b > a) names.push_back(l.substr(a + 1, b - a - 1));
+        }
+        return names;
+    }
+    void remove_outputs() {
+        for (const auto& e : fs::directory_iterator(dir_ / "run")) {
+            const std::string n = e.path().filename().string();
+            if (n.starts_with("flume") && n != "flume.cart" && n != "flume.qecards") fs::remove(e.path());
+        }
+    }
+    // The whole run of 4 h, started in its folder: its ASCII files and records.
+    void whole_run() {
+        write("run/flume.qecards", flume_cards("4 hrs", "HOT_START_FILE hs.h5\n"));
+        ASSERT_EQ(run_flume(started::in_its_folder), 0) << (dir_ / "stdout.txt");
+        whole_ = run_ascii();
+        whole_records_ = run_records();
+        ASSERT_EQ(whole_records_[0].t.size(), 9u);  // 0 to 4 h, every half hour
+        remove_outputs();
+    }
+    void first_part(started how) {
+        write("run/flume.qecards", flume_cards("2 hrs", "HOT_START_TIME 2\nHOT_START_FILE half.h5\n"));
+        ASSERT_EQ(run_flume(how), 0) << (dir_ / "stdout.txt");
+        ASSERT_TRUE(fs::exists(dir_ / "run/half.h5"));
+        write("run/flume.qecards",
+              flume_cards("4 hrs", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE hs.h5\n"));
+    }
+    // The folder holds the whole run's ASCII files, byte for byte, and its records.
+    void expect_whole_run(const std::string& after) const {
+        const std::map<std::string, std::string> now = run_ascii();
+        std::vector<std::string> names, whole_names;
+        for (const auto& [n, t] : now) names.push_back(n);
+        for (const auto& [n, t] : whole_) whole_names.push_back(n);
+        EXPECT_EQ(names, whole_names) << after;
+        for (const auto& [n, t] : whole_) {
+            const auto it = now.find(n);
+            if (it == now.end()) continue;
+            EXPECT_TRUE(it->second == t) << n << " " << after << ", " << first_difference(it->second, t);
+        }
+        const std::vector<qel::runtest::h5_records> records = run_records();
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            EXPECT_EQ(records[k].t, whole_records_[k].t) << after;
+            EXPECT_TRUE(records[k].v == whole_records_[k].v) << after;
+        }
+    }
+    std::map<std::string, std::string> whole_;
+    std::vector<qel::runtest::h5_records> whole_records_;
+};
+
+// The first part of the run and its continuation, each started from its
+// own folder or another, twice: the continuation keeps the first part's
+// records and leaves the whole run's files, and the super file names each
+// file once, as a reader opens it from the super file's folder.
+TEST_P(FlumeStartedElsewhere, ContinuedRunKeepsTheRecordsWhereverEachPartIsStarted) {
+    const folder_case& c = GetParam();
+    whole_run();
+    first_part(c.first);
+    const std::vector<std::string> names = super_names();
+    ASSERT_GE(names.size(), 2u);
+    for (const std::string& n : names)
+        EXPECT_TRUE(fs::is_regular_file(dir_ / "run" / n))
+            << n << " does not open from the super file's folder";
+    for (int k = 1; k <= 2; ++k) {
+        ASSERT_EQ(run_flume(c.second), 0) << (dir_ / "stdout.txt");
+        expect_whole_run("continued " + std::to_string(k) + " time(s)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FlumeStartedElsewhere,
+    testing::Values(folder_case{"ContinuedFromTheFolderAbove", started::in_its_folder, started::from_above},
+                    folder_case{"BothFromTheFolderAbove", started::from_above, started::from_above},
+                    folder_case{"StartedAboveContinuedInItsFolder", started::from_above,
+                                started::in_its_folder},
+                    folder_case{"BothByFullPath", started::by_full_path, started::by_full_path}),
+    [](const testing::TestParamInfo<folder_case>& i) { return std::string(i.param.name); });
+
+// A cold run started from the folder above its card file's: the super file
+// and the save points' list name their files from their own folder, where a
+// reader opens them.
+TEST_F(FlumeStartedElsewhere, ListsNameTheirFilesFromTheirOwnFolder) {
+    write("run/flume.qecards", flume_cards("1 hrs",
+                                           "SAVE_POINT_BEGIN\nNAME mid\nCOORDINATES 200 15\n"
+                                           "GROUPS HYDRO\nSAVE_POINT_END\nHYDRO_OUTPUT_INTERVAL 0.25\n"));
+    ASSERT_EQ(run_flume(started::from_above), 0) << (dir_ / "stdout.txt");
+    const std::vector<std::string> names = super_names();
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names[0], "flume.xy");
+    EXPECT_EQ(names[1], "flume_area.dat");
+    EXPECT_EQ(names[2], "flume_eta.dat");
+    for (const std::string& n : names) EXPECT_TRUE(fs::is_regular_file(dir_ / "run" / n)) << n;
+    const std::vector<std::string> spx = lines("run/flume.spx");
+    ASSERT_EQ(spx.size(), 6u);  // the heading, the label and the four HYDRO files
+    for (std::size_t k = 2; k < spx.size(); ++k) {
+        const std::string name = spx[k].substr(0, spx[k].find_last_not_of(' ') + 1);
+        EXPECT_TRUE(name.starts_with("flume_") && fs::is_regular_file(dir_ / "run" / name)) << name;
+    }
+}
+
+// A super file an earlier run left naming its files from the folder it was
+// started in (run/flume_eta.dat), some of them twice: the continued run
+// keeps their records and names each file once, from the super file's folder.
+TEST_F(FlumeStartedElsewhere, ContinuedRunNamesTheFilesOfAnOlderSuperFileOnce) {
+    whole_run();
+    first_part(started::in_its_folder);
+    std::istringstream was(bytes(dir_ / "run/flume_sol.sup"));
+    std::string older;
+    for (std::string l; std::getline(was, l);) {
+        const std::size_t a = l.find('"');
+        const std::string named = a == std::string::npos ? l : l.substr(0, a + 1) + "run/" + l.substr(a + 1);
+        older += named + "\n";
+        if (l.starts_with("DATA")) older += l + "\n";
+    }
+    std::ofstream(dir_ / "run/flume_sol.sup", std::ios::binary) << older;
+    ASSERT_EQ(run_flume(started::from_above), 0) << (dir_ / "stdout.txt");
+    expect_whole_run("continued from an older super file");
+}
 
 // ---- a coupled beach whose spectrum file wraps ---------------------------------
 

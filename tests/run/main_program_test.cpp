@@ -172,6 +172,32 @@ TEST_F(ProgramRun, NoArgumentsWithoutTerminalEndsAtOnce) {
         "standard input is not a terminal to ask for it");
 }
 
+// Asked how it is started, the program prints the usage line it gives when
+// started without a file, and ends as having done what was asked: status 0,
+// nothing else said, nothing written, whatever else the command line holds.
+TEST_F(ProgramRun, HelpPrintsTheUsageLineAndEndsWithStatusZero) {
+    const std::string usage =
+        " Usage: qel case.qecards | case.sim | case.qecards case.sim [hours [wl vel bed]]";
+    EXPECT_EQ(run(""), 1);
+    ASSERT_EQ(lines("stdout.txt").size(), 2u);
+    EXPECT_EQ(lines("stdout.txt")[1], usage);  // the line a run without a file prints
+    write("basin.cart", qel::runtest::basin_cart());
+    write("m.qecards", "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n");
+    auto before = qel::runtest::files_in(dir_, false);
+    before.erase("stdout.txt");
+    before.erase("stderr.txt");
+    for (const char* args : {"--help", "-h", "m.qecards --help", "-h m.qecards", "--help a b c d e f g"}) {
+        EXPECT_EQ(run(args), 0) << args;
+        EXPECT_EQ(lines("stdout.txt"), std::vector<std::string>{usage}) << args;
+        EXPECT_TRUE(lines("stderr.txt").empty()) << args;
+        // nothing but the console's files (no log, no claim file)
+        auto after = qel::runtest::files_in(dir_, false);
+        EXPECT_EQ(after.erase("stdout.txt") + after.erase("stderr.txt"), 2u);
+        EXPECT_TRUE(after == before) << args << ": a file was written";
+        EXPECT_FALSE(fs::exists(dir_ / ".qel_runs.lock")) << args;
+    }
+}
+
 TEST_F(ProgramRun, FatalCardErrorIsLoggedBesideTheCardFile) {
     write("case/m.qecards", "STEERING_INTERVAL\nEND_PARAMETERS\n");
     EXPECT_EQ(run("case/m.qecards"), 1);

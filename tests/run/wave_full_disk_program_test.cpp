@@ -6,6 +6,9 @@
 // anything is written.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,11 @@ protected:
     WaveOutputNames() : program_fixture("qel_wave_names_") {}
 };
 
+class WaveOutputNamesElsewhere : public program_fixture {
+protected:
+    WaveOutputNamesElsewhere() : program_fixture("qel_wave_names_") {}
+};
+
 TEST_P(WaveOutputNames, NameThatIsNoFileIsRefusedBeforeAnythingIsWritten) {
     const output_name& c = GetParam();
     copy_example("wave-beach", "beach.sim", {{"SPEC  beach.spc\n", "SPEC  beach.spc\n" + c.line + "\n"}});
@@ -198,8 +206,38 @@ TEST_P(WaveOutputNames, NameThatIsNoFileIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// A KOLF name is judged in the simulation file's folder, where the
+// model-data file is written: a folder of that name in the working folder
+// stops nothing, one beside the simulation file stops the run.
+TEST_F(WaveOutputNamesElsewhere, ModelDataNameIsJudgedInTheSimulationFilesFolder) {
+    const fs::path src = (fs::path(QEL_FIXTURES) / "../../examples/wave-beach").lexically_normal();
+    fs::copy(src, dir_ / "waves", fs::copy_options::recursive);
+    std::ifstream in(dir_ / "waves/beach_h5.sim");
+    std::stringstream sim;
+    sim << in.rdbuf();
+    in.close();
+    std::ofstream(dir_ / "waves/beach_h5.sim")
+        << std::regex_replace(sim.str(), std::regex("KOLF  beach_waves.h5"), "KOLF  sub");
+    fs::create_directory(dir_ / "sub");
+    EXPECT_EQ(run("waves/beach_h5.sim"), 0) << (dir_ / "stdout.txt");
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "waves/sub_out.h5"));
+    fs::remove(dir_ / "waves/sub_out.h5");
+    fs::create_directory(dir_ / "waves/sub");
+    EXPECT_EQ(run("waves/beach_h5.sim"), 1);
+    EXPECT_TRUE(
+        has_line("stdout.txt",
+                 "ERROR: Simulation file waves/beach_h5.sim, line 5: the KOLF output file sub cannot be "
+                 "written"));
+    EXPECT_TRUE(
+        has_line("stdout.txt",
+                 "  waves/sub is a folder: the model-data output is named after a file (<name>_out.h5)"));
+    EXPECT_FALSE(fs::exists(dir_ / "waves/sub_out.h5"));
+}
+
 const std::string name_a_file =
     "  Name a file on the RADS line; it is written in the folder of the simulation file";
+const std::string name_kolf =
+    "  Name a file on the KOLF line; it is written in the folder of the simulation file";
 
 INSTANTIATE_TEST_SUITE_P(
     Names, WaveOutputNames,
@@ -229,8 +267,31 @@ INSTANTIATE_TEST_SUITE_P(
         output_name{"ModelDataFolder",
                     "KOLF  out/",
                     {"ERROR: Simulation file beach.sim, line 5: the KOLF output file out/ cannot be written",
-                     "  The name ends with a folder separator: it names a folder, not a file",
-                     "  Name a file on the KOLF line; it is written in the folder of the simulation file"}}),
+                     "  The name ends with a folder separator: it names a folder, not a file", name_kolf}},
+        // The KOLF name is never written itself (the file is <name>_out.h5),
+        // but a folder names no file to name it after: not a hidden
+        // ._out.h5, nor sub_out.h5 beside the folder sub.
+        output_name{"ModelDataThisFolder",
+                    "KOLF  .",
+                    {"ERROR: Simulation file beach.sim, line 5: the KOLF output file . cannot be written",
+                     "  The name . is a folder, not a file", name_kolf}},
+        output_name{"ModelDataFolderAbove",
+                    "KOLF  ..",
+                    {"ERROR: Simulation file beach.sim, line 5: the KOLF output file .. cannot be written",
+                     "  The name .. is a folder, not a file", name_kolf}},
+        output_name{"ModelDataSubfolderItself",
+                    "KOLF  sub/.",
+                    {"ERROR: Simulation file beach.sim, line 5: the KOLF output file sub/. cannot be written",
+                     "  The name sub/. is a folder, not a file", name_kolf}},
+        output_name{
+            "ModelDataNamedAfterAFolder",
+            "KOLF  sub",
+            {"ERROR: Simulation file beach.sim, line 5: the KOLF output file sub cannot be written",
+             "  sub is a folder: the model-data output is named after a file (<name>_out.h5)", name_kolf}},
+        output_name{"FolderItself",
+                    "RADS  .",
+                    {"ERROR: Simulation file beach.sim, line 5: the RADS output file . cannot be written",
+                     "  . is a folder, not a file the run can replace", name_a_file}}),
     [](const ::testing::TestParamInfo<output_name>& info) { return info.param.name; });
 
 }  // namespace qel::runtest
