@@ -112,10 +112,12 @@ void set_fault(claim_fault* fault, const std::string& file, std::string cause, s
 
 // Why the claim file that is there cannot be opened for writing.
 void open_fault(int e, const std::string& path, const std::string& name, claim_fault* fault) {
-    const std::string anyone = "Make it a file every run in this folder may write, or remove it when no run in "
-                               "the folder is going: a run makes it anew";
+    const std::string anyone =
+        "Make it a file every run in this folder may write, or remove it when no run in "
+        "the folder is going: a run makes it anew";
     if (e == EROFS) {
-        set_fault(fault, name, "The folder lies on a read-only file system", "Run in a folder that can be written");
+        set_fault(fault, name, "The folder lies on a read-only file system",
+                  "Run in a folder that can be written");
         return;
     }
     if (e == EACCES) {
@@ -161,9 +163,10 @@ int open_claim_file(const std::string& path, claim_fault* fault) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             if (!S_ISREG(st.st_mode)) {
-                set_fault(fault, name, "It is " + kind_of(st),
-                          "Remove it: runs keep the claims on the files of its folder in a file of that name, "
-                          "and a run makes it anew");
+                set_fault(
+                    fault, name, "It is " + kind_of(st),
+                    "Remove it: runs keep the claims on the files of its folder in a file of that name, "
+                    "and a run makes it anew");
                 return -1;
             }
             const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -194,7 +197,8 @@ int open_claim_file(const std::string& path, claim_fault* fault) {
             return -1;
         }
         if (e != ENOENT) {
-            set_fault(fault, name, "It cannot be reached: " + error_text(e), "Run in a folder this run may write");
+            set_fault(fault, name, "It cannot be reached: " + error_text(e),
+                      "Run in a folder this run may write");
             return -1;
         }
         // O_EXCL: never made through a link that appeared meanwhile
@@ -207,13 +211,15 @@ int open_claim_file(const std::string& path, claim_fault* fault) {
         const int c = errno;
         if (c == EEXIST) continue;
         if (c == EROFS)
-            set_fault(fault, name, "The folder lies on a read-only file system", "Run in a folder that can be written");
+            set_fault(fault, name, "The folder lies on a read-only file system",
+                      "Run in a folder that can be written");
         else if (c == EACCES || c == EPERM)
             set_fault(fault, name, "It cannot be made: this run may not write the folder",
                       "Run in a folder this run may write");
         else
-            set_fault(fault, name, "It cannot be made: " + error_text(c),
-                      c == ENOSPC || c == EDQUOT ? "Make room on the disk" : "Run in a folder this run may write");
+            set_fault(
+                fault, name, "It cannot be made: " + error_text(c),
+                c == ENOSPC || c == EDQUOT ? "Make room on the disk" : "Run in a folder this run may write");
         return -1;
     }
     set_fault(fault, name, "It was replaced again and again while the run opened it",
@@ -262,8 +268,8 @@ struct held_name {
 };
 
 struct folder_claims {
-    std::string path;    // of the claim file
-    fs::path folder;     // resolved
+    std::string path;  // of the claim file
+    fs::path folder;   // resolved
     int fd = -1;
     int slot = -1;
     std::map<std::string, held_name> held;  // name -> takes not yet given back

@@ -214,7 +214,8 @@ void log_away_from(const std::string& file) {
 // The claim file of the folder of `file` cannot be used: the run ends
 // before it writes or removes anything, as when another run holds the file
 // (the error on the console only while the run does not hold its log).
-[[noreturn]] void refuse_claim_fault(const std::string& file, std::string_view what, const claim_fault& fault) {
+[[noreturn]] void refuse_claim_fault(const std::string& file, std::string_view what,
+                                     const claim_fault& fault) {
     bool log_held = false;
     {
         auto& s = state();
@@ -223,8 +224,9 @@ void log_away_from(const std::string& file) {
     }
     if (what == "diagnostic file" || !log_held) diag_set_file("");
     diag_error_lines({"The run cannot claim the files it writes: " + fault.claim_file, "  " + fault.cause,
-                      "  It holds the claims of the runs on the files of its folder (the " + std::string(what) +
-                          ": " + std::string(text_trimmed(file)) + "), so that no two runs write one file",
+                      "  It holds the claims of the runs on the files of its folder (the " +
+                          std::string(what) + ": " + std::string(text_trimmed(file)) +
+                          "), so that no two runs write one file",
                       "  " + fault.remedy});
 }
 

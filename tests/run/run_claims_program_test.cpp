@@ -11,19 +11,19 @@
 // set-up, and cannot end before.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "control/file_claims.hpp"
 #include "claims_fixture.hpp"
+#include "control/file_claims.hpp"
 
 namespace qel::runtest {
 
@@ -48,8 +48,9 @@ struct held_run {
             ::dup2(fd[1], 1);
             ::dup2(fd[1], 2);
             if (!user.empty())
-                ::execl("/usr/bin/setpriv", "setpriv", ("--reuid=" + user).c_str(), ("--regid=" + user).c_str(),
-                        "--clear-groups", QEL_EXE, cards.c_str(), static_cast<char*>(nullptr));
+                ::execl("/usr/bin/setpriv", "setpriv", ("--reuid=" + user).c_str(),
+                        ("--regid=" + user).c_str(), "--clear-groups", QEL_EXE, cards.c_str(),
+                        static_cast<char*>(nullptr));
             else
                 ::execl(QEL_EXE, QEL_EXE, cards.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
@@ -111,6 +112,17 @@ protected:
         swap("DURATION_RUN 6.0 hrs", "DURATION_RUN 2.0 hrs");
         swap("END_PARAMETERS", more + "END_PARAMETERS");
         write((sub / cards).string(), text);
+    }
+
+    // The lines of a message as README quotes them: blanks and line breaks
+    // as one blank (doc_text).
+    static std::string quoted(const std::vector<std::string>& said) {
+        std::string text;
+        for (const std::string& l : said) {
+            std::istringstream words(l);
+            for (std::string w; words >> w;) text += (text.empty() ? "" : " ") + w;
+        }
+        return text;
     }
 
     // Every file of the folder with its content but the console's.
@@ -217,6 +229,12 @@ TEST_F(RunClaims, ARunThatWouldWriteAFileAnotherRunWritesEndsAtItsSetUpWritingNo
         auto after = files();
         for (const auto& [name, text] : after) EXPECT_TRUE(before.contains(name)) << name << " was written";
         for (const auto& [name, text] : before) EXPECT_TRUE(after.contains(name)) << name << " was removed";
+        // README quotes the log's message as the program prints it
+        if (r.log && r.cards.empty())
+            EXPECT_NE(doc_text("README.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
+        if (r.log && !r.cards.empty())
+            for (const std::string& l : {r.said[0].substr(7), r.said[1], r.said.back()})
+                EXPECT_NE(doc_text("docs/CARDS.md").find("`" + quoted({l}) + "`"), std::string::npos) << l;
         if (!r.log) {
             EXPECT_EQ(count("QEL_DIAG.txt", r.said[0]), 1);
             after.erase("QEL_DIAG.txt");
@@ -304,33 +322,37 @@ TEST_F(RunClaims, TwoRunsWithTheirOwnFilesShareAFolderAsTheyRunAlone) {
 TEST_F(RunClaims, ARunThatCannotTakeItsClaimsEndsAtItsSetUpWritingNothing) {
     struct fault_case {
         const char* name;
-        std::string make;                // shell command in the folder that spoils the claim file
-        std::string user;                // the run's user, when not this process's
-        std::vector<std::string> said;   // the error's lines
+        std::string make;               // shell command in the folder that spoils the claim file
+        std::string user;               // the run's user, when not this process's
+        std::vector<std::string> said;  // the error's lines
     };
     const std::string holds =
-        "  It holds the claims of the runs on the files of its folder (the diagnostic file: QEL_DIAG.txt), so "
+        "  It holds the claims of the runs on the files of its folder (the diagnostic file: QEL_DIAG.txt), "
+        "so "
         "that no two runs write one file";
     std::vector<fault_case> rows{
         {"a folder",
          "mkdir .qel_runs.lock",
          "",
          {"ERROR: The run cannot claim the files it writes: .qel_runs.lock", "  It is a folder", holds,
-          "  Remove it: runs keep the claims on the files of its folder in a file of that name, and a run makes "
+          "  Remove it: runs keep the claims on the files of its folder in a file of that name, and a run "
+          "makes "
           "it anew"}},
         {"a link to nowhere",
          "ln -s gone/claims .qel_runs.lock",
          "",
          {"ERROR: The run cannot claim the files it writes: .qel_runs.lock",
           "  It is a link to nowhere (gone/claims)", holds,
-          "  Remove the link: runs keep the claims on the files of its folder in a file of that name, and a run "
+          "  Remove the link: runs keep the claims on the files of its folder in a file of that name, and a "
+          "run "
           "makes it anew"}},
         {"a link to a place where it could be made",
          "ln -s made_through_the_link .qel_runs.lock",
          "",
          {"ERROR: The run cannot claim the files it writes: .qel_runs.lock",
           "  It is a link to nowhere (made_through_the_link)", holds,
-          "  Remove the link: runs keep the claims on the files of its folder in a file of that name, and a run "
+          "  Remove the link: runs keep the claims on the files of its folder in a file of that name, and a "
+          "run "
           "makes it anew"}},
         {"an immutable file",
          "touch .qel_runs.lock && chattr +i .qel_runs.lock",
@@ -358,7 +380,8 @@ TEST_F(RunClaims, ARunThatCannotTakeItsClaimsEndsAtItsSetUpWritingNothing) {
         // the files of a run before, in the folder
         ASSERT_EQ(run("basin.qecards"), 0);
         int code = 0;
-        const std::string made = testfiles::run_command("cd '" + dir_.string() + "' && " + r.make + " 2>&1", code);
+        const std::string made =
+            testfiles::run_command("cd '" + dir_.string() + "' && " + r.make + " 2>&1", code);
         if (code != 0) {
             // (chattr needs a file system that keeps the attribute)
             std::cout << "(skipped: " << r.name << ": " << made << ")\n";
@@ -368,8 +391,8 @@ TEST_F(RunClaims, ARunThatCannotTakeItsClaimsEndsAtItsSetUpWritingNothing) {
         if (r.user.empty()) {
             EXPECT_EQ(run("basin.qecards"), 1);
         } else {
-            const std::string cmd = "cd '" + dir_.string() + "' && setpriv --reuid=" + r.user + " --regid=" +
-                                    r.user + " --clear-groups '" + QEL_EXE +
+            const std::string cmd = "cd '" + dir_.string() + "' && setpriv --reuid=" + r.user +
+                                    " --regid=" + r.user + " --clear-groups '" + QEL_EXE +
                                     "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
             const int st = std::system(cmd.c_str());
             EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
@@ -378,12 +401,19 @@ TEST_F(RunClaims, ARunThatCannotTakeItsClaimsEndsAtItsSetUpWritingNothing) {
         const long at = find(out, r.said[0]);
         ASSERT_GE(at, 0) << testfiles::file_text(dir_ / "stdout.txt");
         for (std::size_t k = 1; k < r.said.size(); ++k)
-            EXPECT_EQ(at + static_cast<long>(k) < static_cast<long>(out.size()) ? out[at + k] : "", r.said[k]);
+            EXPECT_EQ(at + static_cast<long>(k) < static_cast<long>(out.size()) ? out[at + k] : "",
+                      r.said[k]);
         // nothing written or removed, the log included
         EXPECT_TRUE(files() == before);
+        // README quotes the whole message of the first case, the cause of each
+        if (&r == &rows.front())
+            EXPECT_NE(doc_text("README.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
+        EXPECT_NE(doc_text("README.md").find(quoted({r.said[1]}).substr(0, 24)), std::string::npos)
+            << r.said[1];
         EXPECT_FALSE(fs::exists(dir_ / "made_through_the_link"));
         EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / ".qel_runs.lock")));
-        (void)testfiles::run_command("cd '" + dir_.string() + "' && chattr -i .qel_runs.lock 2>/dev/null", code);
+        (void)testfiles::run_command("cd '" + dir_.string() + "' && chattr -i .qel_runs.lock 2>/dev/null",
+                                     code);
     }
 }
 
@@ -402,8 +432,9 @@ TEST_F(RunClaims, AnotherUsersRunInASharedFolderSeesTheClaimsOfTheRunGoing) {
     ASSERT_EQ(::stat((dir_ / ".qel_runs.lock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u);
 
-    const std::string cmd = "cd '" + dir_.string() + "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" +
-                            QEL_EXE + "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
+    const std::string cmd = "cd '" + dir_.string() +
+                            "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" + QEL_EXE +
+                            "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
     const int second = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 1);
     EXPECT_TRUE(has_line("stdout.txt", "ERROR: The diagnostic file is in use by another run: QEL_DIAG.txt"))
