@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,9 +348,7 @@ void let_file_go(held_name& h) {
 
 // Claims the file that `path` (the held name `h`) names now, under whatever
 // other name another run reaches it: other_run when another run holds it
-// (h is left as it was). A name with no regular file behind it claims none;
-// nor does a file this run may not open for writing (it can only replace
-// it under its name, which leaves the file to its other names).
+// (h is left as it was). A name with no regular file behind it claims none.
 claim_answer claim_named_file(held_name& h, const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -367,8 +366,16 @@ claim_answer claim_named_file(held_name& h, const std::string& path) {
         h.file = id;
         return claim_answer::taken;
     }
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Each file claimed holds a descriptor: a run of very many outputs holds
+    // no more than a quarter of its descriptors so, leaving the rest to its
+    // writers; past them it only sees whether another run holds a file.
+    struct rlimit fds {};
+    const bool spare = ::getrlimit(RLIMIT_NOFILE, &fds) != 0 || fds.rlim_cur == RLIM_INFINITY ||
+                       files.size() < fds.rlim_cur / 4;
+    const int fd = spare ? ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
     if (fd < 0) {
+        // a file this run may not write in place (it can only replace it
+        // under its name, which leaves the file to its other names)
         const int ro = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         const bool other = ro >= 0 && locked_elsewhere(ro, file_claim_at);
         if (ro >= 0) ::close(ro);
