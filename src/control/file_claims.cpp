@@ -1,6 +1,9 @@
 #include "control/file_claims.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace qel {
@@ -62,6 +66,168 @@ bool lock_range(int fd, short type, off_t start, off_t len) {
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
+// Whether an open file description other than `fd`'s holds a lock on the
+// byte at `start` (fd may be open for reading only).
+bool locked_elsewhere(int fd, off_t start) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = 1;
+    fl.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// The byte of a file itself that is locked while a run claims it, under
+// whatever name: one byte past any size an output reaches, so that no
+// program reading the file meets it.
+constexpr off_t file_claim_at = (off_t{1} << 53) - 2;
+
+// A path as the user names it: relative to the working folder when inside it.
+std::string shown(const fs::path& p) {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (!ec) {
+        const fs::path rel = p.lexically_relative(cwd);
+        if (!rel.empty() && *rel.begin() != "..") return rel.string();
+    }
+    return p.string();
+}
+
+std::string error_text(int e) {
+    return std::error_code(e, std::generic_category()).message();
+}
+
+// What a file that is there but is no regular file is.
+std::string kind_of(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "not a regular file";
+}
+
+void set_fault(claim_fault* fault, const std::string& file, std::string cause, std::string remedy) {
+    if (fault != nullptr) *fault = {file, std::move(cause), std::move(remedy)};
+}
+
+// Why the claim file that is there cannot be opened for writing.
+void open_fault(int e, const std::string& path, const std::string& name, claim_fault* fault) {
+    const std::string anyone =
+        "Make it a file every run in this folder may write, or remove it when no run in "
+        "the folder is going: a run makes it anew";
+    if (e == EROFS) {
+        set_fault(fault, name, "The folder lies on a read-only file system",
+                  "Run in a folder that can be written");
+        return;
+    }
+    if (e == EACCES) {
+        struct stat st {};
+        std::string whose;
+        if (::stat(path.c_str(), &st) == 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            whose = " (owner " + std::to_string(st.st_uid) + ", mode " + mode + ")";
+        }
+        set_fault(fault, name, "This run may not write it" + whose,
+                  "Let every user who runs in this folder write it (chmod a+rw " + name +
+                      ", by its owner), or remove it when no run in the folder is going: a run makes it anew "
+                      "so");
+        return;
+    }
+    if (e == EPERM) {
+        int flags = 0;
+        const int ro = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const bool known = ro >= 0 && ::ioctl(ro, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ro >= 0) ::close(ro);
+        if (known && (flags & FS_IMMUTABLE_FL) != 0) {
+            set_fault(fault, name, "It is immutable (chattr +i): no run may write it",
+                      "Let runs write it again: chattr -i " + name);
+            return;
+        }
+        if (known && (flags & FS_APPEND_FL) != 0) {
+            set_fault(fault, name, "It is append-only (chattr +a): no run may write it",
+                      "Let runs write it again: chattr -a " + name);
+            return;
+        }
+    }
+    set_fault(fault, name, "It cannot be opened for writing: " + error_text(e), anyone);
+}
+
+// Opens the claim file `path` for reading and writing, making it when it is
+// not there, readable and writable by every user; -1 (and *fault) when it
+// cannot be used: a folder or another kind of file, a link to nowhere, a file
+// this run may not write, or none can be made.
+int open_claim_file(const std::string& path, claim_fault* fault) {
+    const std::string name = shown(path);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                set_fault(
+                    fault, name, "It is " + kind_of(st),
+                    "Remove it: runs keep the claims on the files of its folder in a file of that name, "
+                    "and a run makes it anew");
+                return -1;
+            }
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0) {
+                if (errno == ENOENT) continue;  // removed meanwhile
+                open_fault(errno, path, name, fault);
+                return -1;
+            }
+            struct stat at {};
+            if (::fstat(fd, &at) != 0 || !S_ISREG(at.st_mode)) {
+                ::close(fd);
+                continue;  // replaced meanwhile
+            }
+            // one a run of this user made under an older umask: every user may write it now
+            if (at.st_uid == ::geteuid() && (at.st_mode & 0666) != 0666)
+                (void)::fchmod(fd, (at.st_mode & 07777) | 0666);
+            return fd;
+        }
+        const int e = errno;
+        struct stat ls {};
+        if (e == ELOOP || (e == ENOENT && ::lstat(path.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode))) {
+            std::error_code ec;
+            const fs::path to = fs::read_symlink(path, ec);
+            set_fault(fault, name,
+                      "It is a link to nowhere" + (ec ? std::string() : " (" + to.string() + ")"),
+                      "Remove the link: runs keep the claims on the files of its folder in a file of that "
+                      "name, and a run makes it anew");
+            return -1;
+        }
+        if (e != ENOENT) {
+            set_fault(fault, name, "It cannot be reached: " + error_text(e),
+                      "Run in a folder this run may write");
+            return -1;
+        }
+        // O_EXCL: never made through a link that appeared meanwhile
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            // whatever the umask: the runs of every user who may write the folder claim in it
+            (void)::fchmod(fd, 0666);
+            return fd;
+        }
+        const int c = errno;
+        if (c == EEXIST) continue;
+        if (c == EROFS)
+            set_fault(fault, name, "The folder lies on a read-only file system",
+                      "Run in a folder that can be written");
+        else if (c == EACCES || c == EPERM)
+            set_fault(fault, name, "It cannot be made: this run may not write the folder",
+                      "Run in a folder this run may write");
+        else
+            set_fault(
+                fault, name, "It cannot be made: " + error_text(c),
+                c == ENOSPC || c == EDQUOT ? "Make room on the disk" : "Run in a folder this run may write");
+        return -1;
+    }
+    set_fault(fault, name, "It was replaced again and again while the run opened it",
+              "Start the run again once no other program changes it");
+    return -1;
+}
+
 // Whether `fd` is still the file the folder's claim file names (a run that
 // left may have removed it after this run opened it).
 bool still_named(int fd, const char* path) {
@@ -86,17 +252,35 @@ struct signal_slot {
 };
 signal_slot signal_slots_table[signal_slots];
 
+// A file claimed under one or more names of this run: its lock is held on
+// one descriptor open on it, and let go when no name of the run names it.
+struct file_lock {
+    int fd = -1;
+    int names = 0;
+};
+using file_id = std::pair<dev_t, ino_t>;
+
+// A name claimed, and the file it named when last looked at (none while no
+// file is there, or where the file could not be locked).
+struct held_name {
+    int takes = 0;
+    bool has_file = false;
+    file_id file{};
+};
+
 struct folder_claims {
     std::string path;  // of the claim file
+    fs::path folder;   // resolved
     int fd = -1;
     int slot = -1;
-    std::map<std::string, int> held;  // name -> takes not yet given back
+    std::map<std::string, held_name> held;  // name -> takes not yet given back
 };
 
 struct claims_state {
     std::mutex mutex;
     bool on = false;
     std::vector<std::unique_ptr<folder_claims>> folders;
+    std::map<file_id, file_lock> files;
 };
 
 claims_state& state() {
@@ -122,16 +306,17 @@ void unpublish(folder_claims& f) {
 }
 
 // Opens the folder's claim file (the caller holds the mutex); null when none
-// can be opened or made.
-folder_claims* open_folder(const fs::path& folder) {
+// can be opened or made (*fault says why).
+folder_claims* open_folder(const fs::path& folder, claim_fault* fault) {
     const std::string path = (folder / claim_file_name).string();
     auto& s = state();
     for (auto& f : s.folders)
         if (f->path == path) return f.get();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = open_claim_file(path, fault);
     if (fd < 0) return nullptr;
     auto f = std::make_unique<folder_claims>();
     f->path = path;
+    f->folder = folder;
     f->fd = fd;
     publish(*f);
     s.folders.push_back(std::move(f));
@@ -140,13 +325,96 @@ folder_claims* open_folder(const fs::path& folder) {
 
 // Opens the claim file anew after a run that left removed the one open here
 // (none of this run's claims stood in it then).
-bool reopen(folder_claims& f) {
+bool reopen(folder_claims& f, claim_fault* fault) {
     unpublish(f);
     ::close(f.fd);
-    f.fd = ::open(f.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    f.fd = open_claim_file(f.path, fault);
     if (f.fd < 0) return false;
     publish(f);
     return true;
+}
+
+// The name no longer names the file it claimed: the file's lock goes with
+// the last name of the run that names it.
+void let_file_go(held_name& h) {
+    if (!h.has_file) return;
+    h.has_file = false;
+    auto& files = state().files;
+    const auto it = files.find(h.file);
+    if (it == files.end() || --it->second.names > 0) return;
+    ::close(it->second.fd);  // the lock goes with the descriptor
+    files.erase(it);
+}
+
+// Claims the file that `path` (the held name `h`) names now, under whatever
+// other name another run reaches it: other_run when another run holds it
+// (h is left as it was). A name with no regular file behind it claims none.
+claim_answer claim_named_file(held_name& h, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        let_file_go(h);
+        return claim_answer::taken;
+    }
+    const file_id id{st.st_dev, st.st_ino};
+    if (h.has_file && h.file == id) return claim_answer::taken;
+    auto& files = state().files;
+    if (const auto it = files.find(id); it != files.end()) {
+        // another name of the run holds it already
+        ++it->second.names;
+        let_file_go(h);
+        h.has_file = true;
+        h.file = id;
+        return claim_answer::taken;
+    }
+    // Each file claimed holds a descriptor: a run of very many outputs holds
+    // no more than a quarter of its descriptors so, leaving the rest to its
+    // writers; past them it only sees whether another run holds a file.
+    struct rlimit fds {};
+    const bool spare = ::getrlimit(RLIMIT_NOFILE, &fds) != 0 || fds.rlim_cur == RLIM_INFINITY ||
+                       files.size() < fds.rlim_cur / 4;
+    const int fd = spare ? ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
+    if (fd < 0) {
+        // a file this run may not write in place (it can only replace it
+        // under its name, which leaves the file to its other names)
+        const int ro = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const bool other = ro >= 0 && locked_elsewhere(ro, file_claim_at);
+        if (ro >= 0) ::close(ro);
+        if (other) return claim_answer::other_run;
+        let_file_go(h);
+        return claim_answer::taken;
+    }
+    struct stat at {};
+    if (::fstat(fd, &at) != 0 || file_id{at.st_dev, at.st_ino} != id) {
+        // replaced meanwhile: claimed when next looked at
+        ::close(fd);
+        let_file_go(h);
+        return claim_answer::taken;
+    }
+    if (!lock_range(fd, F_WRLCK, file_claim_at, 1)) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EAGAIN || e == EACCES) return claim_answer::other_run;
+        let_file_go(h);
+        return claim_answer::taken;
+    }
+    let_file_go(h);
+    files[id] = {fd, 1};
+    h.has_file = true;
+    h.file = id;
+    return claim_answer::taken;
+}
+
+// Each name of the folder claims the file it names now. (A file another
+// run claimed since under another name stays that run's: this run learns
+// of it at its next claim.)
+void settle(folder_claims& f) {
+    for (auto& [name, h] : f.held) (void)claim_named_file(h, (f.folder / name).string());
+}
+
+void drop_name(folder_claims& f, std::map<std::string, held_name>::iterator it) {
+    let_file_go(it->second);
+    if (f.fd >= 0) lock_range(f.fd, F_UNLCK, claim_offset(it->first), 1);
+    f.held.erase(it);
 }
 
 }  // namespace
@@ -157,32 +425,43 @@ void file_claims_on(bool on) {
     s.on = on;
 }
 
-claim_answer file_claim_take(const std::string& file) {
+claim_answer file_claim_take(const std::string& file, claim_fault* fault) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.on) return claim_answer::not_claimed;
     fs::path folder;
     std::string name;
     if (!claim_place(file, folder, name)) return claim_answer::not_claimed;
-    folder_claims* f = open_folder(folder);
+    folder_claims* f = open_folder(folder, fault);
     if (f == nullptr) return claim_answer::not_claimed;
-    if (auto it = f->held.find(name); it != f->held.end() && it->second > 0) {
-        ++it->second;
+    if (auto it = f->held.find(name); it != f->held.end() && it->second.takes > 0) {
+        ++it->second.takes;
+        settle(*f);
         return claim_answer::taken;
     }
     const off_t at = claim_offset(name);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (f->fd < 0 && !reopen(*f)) return claim_answer::not_claimed;
+        if (f->fd < 0 && !reopen(*f, fault)) return claim_answer::not_claimed;
         if (!lock_range(f->fd, F_WRLCK, at, 1)) {
-            if (errno == EAGAIN || errno == EACCES) return claim_answer::other_run;
+            const int e = errno;
+            if (e == EAGAIN || e == EACCES) return claim_answer::other_run;
+            set_fault(fault, shown(f->path), "Its file system takes no locks: " + error_text(e),
+                      "Run in a folder on a file system that takes locks (a local disk)");
             return claim_answer::not_claimed;
         }
         if (still_named(f->fd, f->path.c_str())) {
-            ++f->held[name];
+            const auto it = f->held.try_emplace(name).first;
+            it->second.takes = 1;
+            // the file itself, under whatever other name another run writes it
+            if (claim_named_file(it->second, (folder / name).string()) == claim_answer::other_run) {
+                drop_name(*f, it);
+                return claim_answer::other_run;
+            }
+            settle(*f);
             return claim_answer::taken;
         }
         lock_range(f->fd, F_UNLCK, at, 1);
-        if (!reopen(*f)) return claim_answer::not_claimed;
+        if (!reopen(*f, fault)) return claim_answer::not_claimed;
     }
     return claim_answer::not_claimed;
 }
@@ -199,17 +478,23 @@ void file_claim_drop(const std::string& file) {
         if (f->path != path) continue;
         const auto it = f->held.find(name);
         if (it == f->held.end()) return;
-        if (--it->second <= 0) {
-            f->held.erase(it);
-            if (f->fd >= 0) lock_range(f->fd, F_UNLCK, claim_offset(name), 1);
-        }
+        if (--it->second.takes <= 0) drop_name(*f, it);
+        settle(*f);
         return;
     }
+}
+
+void file_claims_settle() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    for (auto& f : s.folders) settle(*f);
 }
 
 void file_claims_drop_all() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
+    for (auto& [id, l] : s.files) ::close(l.fd);
+    s.files.clear();
     for (auto& f : s.folders) {
         unpublish(*f);
         if (f->fd >= 0) leave_claim_file(f->fd, f->path.c_str());
@@ -227,6 +512,8 @@ void file_claims_after_fork() {
         f->fd = -1;
     }
     s.folders.clear();
+    for (auto& [id, l] : s.files) ::close(l.fd);
+    s.files.clear();
 }
 
 void file_claims_drop_all_on_signal() {

@@ -5,7 +5,13 @@
 // leftover only when no run still going holds it.
 //
 // A claim is an open-file-description lock (F_OFD_SETLK) on one byte of the
-// folder's claim file ".qel_runs.lock", at an offset the file's name gives.
+// folder's claim file ".qel_runs.lock", at an offset the file's name gives,
+// and, while a file is there under the name, one on a byte of that file
+// itself: a file has one set of locks whatever name (hard link) it is
+// reached by, so two names of one file are one claim. The second lock
+// follows the name to the file it names now (a file made under it, or a
+// temporary file renamed over it) at the next claim taken or given back in
+// the folder, and at file_claims_settle.
 // It is held on the one descriptor the run keeps open on that file from the
 // claim to its end (or to file_claim_drop), so no writer that opens and
 // closes the claimed file itself (HDF5 among them) can let it go; and it
@@ -14,6 +20,13 @@
 // ends however it ends (kill -9 too). The claim file goes with the last run
 // in the folder that leaves; one left by a killed run is taken over by the
 // next run in the folder and goes with it.
+//
+// The claim file is made readable and writable by every user (whatever the
+// umask), so that the runs of every user who may write the folder see each
+// other's claims. Where the claim file cannot be used (it is a folder, a
+// link to nowhere, a file this run may not write, on a file system without
+// locks) no claim is taken and the caller learns why (claim_fault): a run
+// never writes a file it has not claimed.
 //
 // Claims are taken only in a process that has switched them on
 // (file_claims_on, the main program; a test that plays another run): a
@@ -25,7 +38,15 @@ namespace qel {
 enum class claim_answer {
     taken,        // the run holds it now (or held it already)
     other_run,    // a run still going holds it
-    not_claimed,  // no claim can be made here (claims off, a file system without locks)
+    not_claimed,  // no claim can be made here (claims off, a folder that is not there, or a
+                  // claim file that cannot be used: claim_fault)
+};
+
+// Why a folder's claim file cannot be used.
+struct claim_fault {
+    std::string claim_file;  // as the user names it: relative to the working folder when inside it
+    std::string cause;       // "It is a folder", ...
+    std::string remedy;      // what the user does
 };
 
 // (off again: a test that played another run)
@@ -33,8 +54,15 @@ void file_claims_on(bool on = true);
 
 // Takes the claim on `file`. Each take is given back by one file_claim_drop;
 // a claim never given back is held to the end of the run.
-claim_answer file_claim_take(const std::string& file);
+// When the folder's claim file cannot be used the answer is not_claimed and
+// *fault says why.
+claim_answer file_claim_take(const std::string& file, claim_fault* fault = nullptr);
 void file_claim_drop(const std::string& file);
+
+// Moves the claim on each file to the file its name names now (one made
+// since it was claimed, or renamed over it), and lets go of a file the name
+// no longer names.
+void file_claims_settle();
 
 // Gives back every claim and removes the claim files no other run holds
 // (the end of a run, or a new run in the same process).

@@ -211,17 +211,43 @@ void log_away_from(const std::string& file) {
     diag_error_lines(lines);
 }
 
+// The claim file of the folder of `file` cannot be used: the run ends
+// before it writes or removes anything, as when another run holds the file
+// (the error on the console only while the run does not hold its log).
+[[noreturn]] void refuse_claim_fault(const std::string& file, std::string_view what,
+                                     const claim_fault& fault) {
+    bool log_held = false;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        log_held = !s.log_claimed.empty();
+    }
+    if (what == "diagnostic file" || !log_held) diag_set_file("");
+    diag_error_lines({"The run cannot claim the files it writes: " + fault.claim_file, "  " + fault.cause,
+                      "  It holds the claims of the runs on the files of its folder (the " +
+                          std::string(what) + ": " + std::string(text_trimmed(file)) +
+                          "), so that no two runs write one file",
+                      "  " + fault.remedy});
+}
+
 // Takes the claim on the log before the run writes into it: a log another
 // run still writes is never written (the run's messages then go to the
 // console only). The answer is kept for the log's name.
-claim_answer claim_log(const std::string& log) {
+// Where the claim file of the log's folder cannot be used, *fault says why
+// (the log is not written: no claim holds it).
+claim_answer claim_log(const std::string& log, claim_fault* fault = nullptr) {
     auto& s = state();
     {
         std::lock_guard lock(s.mutex);
         if (log == s.log_claimed) return claim_answer::taken;
         if (log == s.log_busy) return claim_answer::other_run;
     }
-    const claim_answer a = file_claim_take(log);
+    claim_fault why;
+    const claim_answer a = file_claim_take(log, &why);
+    if (!why.claim_file.empty()) {
+        if (fault != nullptr) *fault = why;
+        return claim_answer::other_run;
+    }
     std::lock_guard lock(s.mutex);
     if (a == claim_answer::taken) {
         if (!s.log_claimed.empty()) file_claim_drop(s.log_claimed);
@@ -271,7 +297,11 @@ void claim_output(const std::string& file, std::string_view what, const std::vec
     const std::string name(text_trimmed(file));
     if (name.empty()) return;
     if (what == "diagnostic file") {
-        if (claim_log(name) == claim_answer::other_run) refuse_in_use(name, what, card);
+        claim_fault fault;
+        if (claim_log(name, &fault) == claim_answer::other_run) {
+            if (!fault.claim_file.empty()) refuse_claim_fault(name, what, fault);
+            refuse_in_use(name, what, card);
+        }
         return;
     }
     {
@@ -281,7 +311,9 @@ void claim_output(const std::string& file, std::string_view what, const std::vec
         for (const auto& out : s.outputs)
             if (out.name == name) return;
     }
-    if (file_claim_take(name) == claim_answer::other_run) refuse_in_use(name, what, card);
+    claim_fault fault;
+    if (file_claim_take(name, &fault) == claim_answer::other_run) refuse_in_use(name, what, card);
+    if (!fault.claim_file.empty()) refuse_claim_fault(name, what, fault);
 }
 
 }  // namespace
@@ -410,7 +442,11 @@ void input_guard_log_hint(std::string_view hint, std::string_view busy_hint) {
 void input_guard_log_claim() {
     const std::string log = diag_file();
     if (text_trimmed(log).empty()) return;
-    if (claim_log(log) == claim_answer::other_run) refuse_in_use(log, "diagnostic file", log_card());
+    claim_fault fault;
+    if (claim_log(log, &fault) == claim_answer::other_run) {
+        if (!fault.claim_file.empty()) refuse_claim_fault(log, "diagnostic file", fault);
+        refuse_in_use(log, "diagnostic file", log_card());
+    }
 }
 
 void input_guard_log_final() {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "control/file_claims.hpp"
 #include "control/log_defer.hpp"
 #include "control/stop_signal.hpp"
 
@@ -285,9 +286,13 @@ void diag_defer_log() {
 }
 
 void diag_write_deferred_log() {
-    auto& log = log_state();
-    std::lock_guard lock(log.mutex);
-    write_deferred(log);
+    {
+        auto& log = log_state();
+        std::lock_guard lock(log.mutex);
+        write_deferred(log);
+    }
+    // the log made now is claimed as the file it is, under whatever name
+    file_claims_settle();
 }
 
 long diag_warning_count() {

@@ -1,12 +1,14 @@
 #include "control/file_claims.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@ protected:
 
 // Another process that takes the claims on `names` and holds them until it
 // is killed; returns once it holds them.
-pid_t other_run_holding(const std::vector<std::string>& names) {
+pid_t other_run_holding(const std::vector<std::string>& names, const std::function<void()>& then = {}) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t pid = ::fork();
@@ -38,6 +40,7 @@ pid_t other_run_holding(const std::vector<std::string>& names) {
         char ok = 1;
         for (const std::string& n : names)
             if (file_claim_take(n) != claim_answer::taken) ok = 0;
+        if (then) then();
         if (::write(ready[1], &ok, 1) != 1 || ok == 0) ::_exit(1);
         for (;;) ::pause();
     }
@@ -136,4 +139,82 @@ TEST_F(FileClaims, TheClaimFileGoesWithTheLastRunThatLeaves) {
 TEST(FileClaimsOff, NothingIsClaimedWhereClaimsAreOff) {
     EXPECT_EQ(file_claim_take("a.h5"), claim_answer::not_claimed);
     EXPECT_FALSE(fs::exists(".qel_runs.lock"));
+}
+
+// A claim holds the file itself, whatever name it is reached by: another
+// name (a hard link, in the folder or in another) of a file another run
+// holds is refused, also when that run made the file after its claim or
+// renamed a new file over it; the file a name no longer names is let go.
+TEST_F(FileClaims, TwoNamesOfOneFileAreOneClaim) {
+    fs::create_directory("sub");
+    std::ofstream("a.log") << "x";
+    fs::create_hard_link("a.log", "b.log");
+    fs::create_hard_link("a.log", "sub/c.log");
+    std::ofstream("old.h5") << "old";
+    fs::create_hard_link("old.h5", "kept.h5");
+    const pid_t other = other_run_holding({"a.log", "made.log", "old.h5"}, [] {
+        // a file made under a claimed name, and one renamed over another
+        std::ofstream("made.log") << "made";
+        std::ofstream("new.h5.tmp") << "new";
+        fs::rename("new.h5.tmp", "old.h5");
+        file_claims_settle();
+    });
+    ASSERT_GT(other, 0);
+    fs::create_hard_link("made.log", "made_too.log");
+    fs::create_hard_link("old.h5", "new_too.h5");
+    for (const char* n : {"b.log", "sub/c.log", "made_too.log", "new_too.h5"})
+        EXPECT_EQ(file_claim_take(n), claim_answer::other_run) << n;
+    // the file old.h5 named before is no longer the other run's
+    EXPECT_EQ(file_claim_take("kept.h5"), claim_answer::taken);
+    // this run's own two names of one file are one claim of its own
+    std::ofstream("d.log") << "x";
+    fs::create_hard_link("d.log", "e.log");
+    EXPECT_EQ(file_claim_take("d.log"), claim_answer::taken);
+    EXPECT_EQ(file_claim_take("e.log"), claim_answer::taken);
+    file_claim_drop("d.log");
+    EXPECT_EQ(file_claim_take("e.log"), claim_answer::taken);
+    end_process(other, SIGKILL);
+    for (const char* n : {"b.log", "sub/c.log", "made_too.log", "new_too.h5"})
+        EXPECT_EQ(file_claim_take(n), claim_answer::taken) << n;
+}
+
+// The claim file is readable and writable by every user whatever the umask,
+// and where it cannot be used (a folder, a link to nowhere, a named pipe)
+// nothing is claimed, the caller learns why, and it is left as it is.
+TEST_F(FileClaims, AClaimFileEveryRunCanUseOrTheCauseWhyNot) {
+    const mode_t was = ::umask(077);
+    EXPECT_EQ(file_claim_take("a.h5"), claim_answer::taken);
+    ::umask(was);
+    struct stat st {};
+    ASSERT_EQ(::stat(".qel_runs.lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    file_claims_drop_all();
+    ASSERT_FALSE(fs::exists(".qel_runs.lock"));
+
+    struct bad {
+        std::function<void()> make;
+        std::string cause;
+    };
+    const std::vector<bad> rows{
+        {[] { fs::create_directory(".qel_runs.lock"); }, "It is a folder"},
+        {[] { fs::create_symlink("nowhere/x", ".qel_runs.lock"); }, "It is a link to nowhere (nowhere/x)"},
+        {[] { ASSERT_EQ(::mkfifo(".qel_runs.lock", 0666), 0); }, "It is a named pipe"},
+    };
+    for (const bad& r : rows) {
+        SCOPED_TRACE(r.cause);
+        r.make();
+        claim_fault fault;
+        EXPECT_EQ(file_claim_take("a.h5", &fault), claim_answer::not_claimed);
+        EXPECT_EQ(fault.claim_file, ".qel_runs.lock");
+        EXPECT_EQ(fault.cause, r.cause);
+        EXPECT_FALSE(fault.remedy.empty());
+        EXPECT_TRUE(fs::exists(fs::symlink_status(".qel_runs.lock")));
+        EXPECT_FALSE(fs::exists("nowhere"));
+        fs::remove(".qel_runs.lock");
+    }
+    // in a folder below the working folder it is named from there
+    fs::create_directories("out/.qel_runs.lock");
+    claim_fault fault;
+    EXPECT_EQ(file_claim_take("out/a.h5", &fault), claim_answer::not_claimed);
+    EXPECT_EQ(fault.claim_file, "out/.qel_runs.lock");
 }

@@ -11,22 +11,87 @@
 // set-up, and cannot end before.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "control/file_claims.hpp"
 #include "claims_fixture.hpp"
+#include "control/file_claims.hpp"
 
 namespace qel::runtest {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A run of `cards` in `dir` whose console goes into a pipe read here: its
+// set-up is done (every file claimed, its log begun) at its first output,
+// and what it prints after that (about 30 KB for the basin) more than fills
+// the pipe, so it waits, holding its claims, until end() reads on.
+struct held_run {
+    held_run(const fs::path& dir, const std::string& cards, const std::string& user = {}) {
+        if (::pipe2(fd, O_CLOEXEC) != 0) return;
+        // a small pipe, so that the run waits soon after its set-up
+        (void)::fcntl(fd[0], F_SETPIPE_SZ, 4096);
+        pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir.c_str()) != 0) ::_exit(127);
+            const int in = ::open("/dev/null", O_RDONLY);
+            ::dup2(in, 0);
+            ::dup2(fd[1], 1);
+            ::dup2(fd[1], 2);
+            if (!user.empty())
+                ::execl("/usr/bin/setpriv", "setpriv", ("--reuid=" + user).c_str(),
+                        ("--regid=" + user).c_str(), "--clear-groups", QEL_EXE, cards.c_str(),
+                        static_cast<char*>(nullptr));
+            else
+                ::execl(QEL_EXE, QEL_EXE, cards.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fd[1]);
+    }
+    held_run(const held_run&) = delete;
+    held_run& operator=(const held_run&) = delete;
+    ~held_run() {
+        if (pid > 0) end();
+    }
+    bool read_some(int wait_ms) {
+        pollfd p{fd[0], POLLIN, 0};
+        if (::poll(&p, 1, wait_ms) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = ::read(fd[0], buf, sizeof buf);
+        if (n <= 0) return false;
+        console.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+    // Waits for the first output.
+    bool set_up() {
+        const std::string first_output = " WRITING GLOBAL OUTPUT -   0.000 s";
+        while (pid > 0 && console.find(first_output) == std::string::npos && read_some(60000)) {
+        }
+        return console.find(first_output) != std::string::npos;
+    }
+    // Lets the run go on to its end; its exit status.
+    int end() {
+        while (read_some(60000)) {
+        }
+        ::close(fd[0]);
+        int status = 0;
+        const bool ended = ::waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int fd[2] = {-1, -1};
+    pid_t pid = -1;
+    std::string console;
+};
 
 class RunClaims : public claims_fixture {
 protected:
@@ -47,6 +112,17 @@ protected:
         swap("DURATION_RUN 6.0 hrs", "DURATION_RUN 2.0 hrs");
         swap("END_PARAMETERS", more + "END_PARAMETERS");
         write((sub / cards).string(), text);
+    }
+
+    // The lines of a message as README quotes them: blanks and line breaks
+    // as one blank (doc_text).
+    static std::string quoted(const std::vector<std::string>& said) {
+        std::string text;
+        for (const std::string& l : said) {
+            std::istringstream words(l);
+            for (std::string w; words >> w;) text += (text.empty() ? "" : " ") + w;
+        }
+        return text;
     }
 
     // Every file of the folder with its content but the console's.
@@ -153,6 +229,12 @@ TEST_F(RunClaims, ARunThatWouldWriteAFileAnotherRunWritesEndsAtItsSetUpWritingNo
         auto after = files();
         for (const auto& [name, text] : after) EXPECT_TRUE(before.contains(name)) << name << " was written";
         for (const auto& [name, text] : before) EXPECT_TRUE(after.contains(name)) << name << " was removed";
+        // README quotes the log's message as the program prints it
+        if (r.log && r.cards.empty())
+            EXPECT_NE(doc_text("README.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
+        if (r.log && !r.cards.empty())
+            for (const std::string& l : {r.said[0].substr(7), r.said[1], r.said.back()})
+                EXPECT_NE(doc_text("docs/CARDS.md").find("`" + quoted({l}) + "`"), std::string::npos) << l;
         if (!r.log) {
             EXPECT_EQ(count("QEL_DIAG.txt", r.said[0]), 1);
             after.erase("QEL_DIAG.txt");
@@ -177,50 +259,15 @@ TEST_F(RunClaims, TheSameCardFileStartedTwiceInOneFolderRunsOnceAsAlone) {
                                 "' basin.qecards </dev/null >stdout.txt 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
-    // The first run, its console into a pipe read here.
-    int pipe_fd[2];
-    ASSERT_EQ(::pipe2(pipe_fd, O_CLOEXEC), 0);
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) {
-        if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-        const int in = ::open("/dev/null", O_RDONLY);
-        ::dup2(in, 0);
-        ::dup2(pipe_fd[1], 1);
-        ::dup2(pipe_fd[1], 2);
-        ::execl(QEL_EXE, QEL_EXE, "basin.qecards", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipe_fd[1]);
-    std::string console;
-    const auto read_some = [&](int wait_ms) {
-        pollfd p{pipe_fd[0], POLLIN, 0};
-        if (::poll(&p, 1, wait_ms) <= 0) return false;
-        char buf[4096];
-        const ssize_t n = ::read(pipe_fd[0], buf, sizeof buf);
-        if (n <= 0) return false;
-        console.append(buf, static_cast<std::size_t>(n));
-        return true;
-    };
-    // Its set-up is done (every file claimed) at its first output. What it
-    // prints after that (about 30 KB) more than fills the pipe: it waits for
-    // this test until the second run has ended.
-    const std::string first_output = " WRITING GLOBAL OUTPUT -   0.000 s";
-    while (console.find(first_output) == std::string::npos && read_some(60000)) {
-    }
-    ASSERT_NE(console.find(first_output), std::string::npos) << console;
+    // The first run, held after its set-up until the second has ended.
+    held_run first(dir_, "basin.qecards");
+    ASSERT_TRUE(first.set_up()) << first.console;
 
     EXPECT_EQ(run("basin.qecards"), 1);
     EXPECT_TRUE(has_line("stdout.txt", "ERROR: The diagnostic file is in use by another run: QEL_DIAG.txt"))
         << testfiles::file_text(dir_ / "stdout.txt");
 
-    while (read_some(60000)) {
-    }
-    ::close(pipe_fd[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(first, &status, 0), first);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << console;
+    EXPECT_EQ(first.end(), 0) << first.console;
 
     // The first run's files are those of a run alone; its log holds its own
     // banner and summary once, and nothing of the second run.
@@ -266,6 +313,169 @@ TEST_F(RunClaims, TwoRunsWithTheirOwnFilesShareAFolderAsTheyRunAlone) {
     }
     EXPECT_FALSE(fs::exists(dir_ / "QEL_DIAG.txt"));
     EXPECT_FALSE(fs::exists(dir_ / ".qel_runs.lock"));
+}
+
+// Where the claim file of the folder cannot be used, no claim can be taken:
+// the run ends at its set-up, exit status 1, naming the claim file, what is
+// wrong with it and what to do, before it writes or removes anything (its
+// log included: no claim holds it).
+TEST_F(RunClaims, ARunThatCannotTakeItsClaimsEndsAtItsSetUpWritingNothing) {
+    struct fault_case {
+        const char* name;
+        std::string make;               // shell command in the folder that spoils the claim file
+        std::string user;               // the run's user, when not this process's
+        std::vector<std::string> said;  // the error's lines
+    };
+    const std::string holds =
+        "  It holds the claims of the runs on the files of its folder (the diagnostic file: QEL_DIAG.txt), "
+        "so "
+        "that no two runs write one file";
+    std::vector<fault_case> rows{
+        {"a folder",
+         "mkdir .qel_runs.lock",
+         "",
+         {"ERROR: The run cannot claim the files it writes: .qel_runs.lock", "  It is a folder", holds,
+          "  Remove it: runs keep the claims on the files of its folder in a file of that name, and a run "
+          "makes "
+          "it anew"}},
+        {"a link to nowhere",
+         "ln -s gone/claims .qel_runs.lock",
+         "",
+         {"ERROR: The run cannot claim the files it writes: .qel_runs.lock",
+          "  It is a link to nowhere (gone/claims)", holds,
+          "  Remove the link: runs keep the claims on the files of its folder in a file of that name, and a "
+          "run "
+          "makes it anew"}},
+        {"a link to a place where it could be made",
+         "ln -s made_through_the_link .qel_runs.lock",
+         "",
+         {"ERROR: The run cannot claim the files it writes: .qel_runs.lock",
+          "  It is a link to nowhere (made_through_the_link)", holds,
+          "  Remove the link: runs keep the claims on the files of its folder in a file of that name, and a "
+          "run "
+          "makes it anew"}},
+        {"an immutable file",
+         "touch .qel_runs.lock && chattr +i .qel_runs.lock",
+         "",
+         {"ERROR: The run cannot claim the files it writes: .qel_runs.lock",
+          "  It is immutable (chattr +i): no run may write it", holds,
+          "  Let runs write it again: chattr -i .qel_runs.lock"}},
+        {"a file of another user that this one may not write",
+         "touch .qel_runs.lock && chmod 644 .qel_runs.lock",
+         "65534",
+         {"ERROR: The run cannot claim the files it writes: .qel_runs.lock",
+          "  This run may not write it (owner 0, mode 0644)", holds,
+          "  Let every user who runs in this folder write it (chmod a+rw .qel_runs.lock, by its owner), or "
+          "remove it when no run in the folder is going: a run makes it anew so"}},
+    };
+    for (const fault_case& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear();
+        if (!r.user.empty() && ::geteuid() != 0) {
+            std::cout << "(skipped: " << r.name << " needs root to play another user)\n";
+            continue;
+        }
+        fs::permissions(dir_, fs::perms::all);
+        basin_with("");
+        // the files of a run before, in the folder
+        ASSERT_EQ(run("basin.qecards"), 0);
+        int code = 0;
+        const std::string made =
+            testfiles::run_command("cd '" + dir_.string() + "' && " + r.make + " 2>&1", code);
+        if (code != 0) {
+            // (chattr needs a file system that keeps the attribute)
+            std::cout << "(skipped: " << r.name << ": " << made << ")\n";
+            continue;
+        }
+        const auto before = files();
+        if (r.user.empty()) {
+            EXPECT_EQ(run("basin.qecards"), 1);
+        } else {
+            const std::string cmd = "cd '" + dir_.string() + "' && setpriv --reuid=" + r.user +
+                                    " --regid=" + r.user + " --clear-groups '" + QEL_EXE +
+                                    "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
+            const int st = std::system(cmd.c_str());
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+        }
+        const std::vector<std::string> out = lines("stdout.txt");
+        const long at = find(out, r.said[0]);
+        ASSERT_GE(at, 0) << testfiles::file_text(dir_ / "stdout.txt");
+        for (std::size_t k = 1; k < r.said.size(); ++k)
+            EXPECT_EQ(at + static_cast<long>(k) < static_cast<long>(out.size()) ? out[at + k] : "",
+                      r.said[k]);
+        // nothing written or removed, the log included
+        EXPECT_TRUE(files() == before);
+        // README quotes the whole message of the first case, the cause of each
+        if (&r == &rows.front())
+            EXPECT_NE(doc_text("README.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
+        EXPECT_NE(doc_text("README.md").find(quoted({r.said[1]}).substr(0, 24)), std::string::npos)
+            << r.said[1];
+        EXPECT_FALSE(fs::exists(dir_ / "made_through_the_link"));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / ".qel_runs.lock")));
+        (void)testfiles::run_command("cd '" + dir_.string() + "' && chattr -i .qel_runs.lock 2>/dev/null",
+                                     code);
+    }
+}
+
+// The claim file a run makes lets every user who may write the folder claim
+// in it, whatever the umask: a run of another user in a shared folder sees
+// the claims of the run going, and stops at its set-up.
+TEST_F(RunClaims, AnotherUsersRunInASharedFolderSeesTheClaimsOfTheRunGoing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    fs::permissions(dir_, fs::perms::all);
+    basin_with("");
+    const mode_t was = ::umask(022);
+    held_run first(dir_, "basin.qecards");
+    ::umask(was);
+    ASSERT_TRUE(first.set_up()) << first.console;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / ".qel_runs.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+
+    const std::string cmd = "cd '" + dir_.string() +
+                            "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" + QEL_EXE +
+                            "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
+    const int second = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 1);
+    EXPECT_TRUE(has_line("stdout.txt", "ERROR: The diagnostic file is in use by another run: QEL_DIAG.txt"))
+        << testfiles::file_text(dir_ / "stdout.txt");
+    EXPECT_EQ(first.end(), 0) << first.console;
+    // the first run's files are those of a run alone, its log holds one banner
+    EXPECT_EQ(count("QEL_DIAG.txt", "             QEL Coastal Process Modelling"), 1);
+    basin_with("", "basin.qecards", "alone");
+    const std::string alone = "cd '" + (dir_ / "alone").string() + "' && '" + QEL_EXE +
+                              "' basin.qecards </dev/null >stdout.txt 2>&1";
+    ASSERT_EQ(std::system(alone.c_str()), 0);
+    expect_same_outputs(dir_, dir_ / "alone", {"basin_wse.h5", "basin_vel.h5"});
+}
+
+// Two names of one file (hard links) are one claim: two card files whose
+// logs are two names of one file do not both write into it, whether the
+// names were made before the runs or the second was made to the log the
+// first run made.
+TEST_F(RunClaims, TwoNamesOfOneFileAreOneClaim) {
+    for (const bool linked_before : {true, false}) {
+        SCOPED_TRACE(linked_before ? "linked before the runs" : "linked to the log the first run made");
+        clear();
+        basin_with("DIAGNOSTIC_FILE alog.txt\n", "a.qecards");
+        basin_with("DIAGNOSTIC_FILE blog.txt\n", "b.qecards");
+        if (linked_before) {
+            write("alog.txt", "an earlier log\n");
+            fs::create_hard_link(dir_ / "alog.txt", dir_ / "blog.txt");
+        }
+        held_run first(dir_, "a.qecards");
+        ASSERT_TRUE(first.set_up()) << first.console;
+        if (!linked_before) fs::create_hard_link(dir_ / "alog.txt", dir_ / "blog.txt");
+        EXPECT_EQ(run("b.qecards"), 1);
+        EXPECT_TRUE(has_line("stdout.txt", "ERROR: The diagnostic file is in use by another run: blog.txt"))
+            << testfiles::file_text(dir_ / "stdout.txt");
+        EXPECT_EQ(first.end(), 0) << first.console;
+        // the one file holds the first run's log alone: its banner once, one end
+        EXPECT_EQ(count("alog.txt", "             QEL Coastal Process Modelling"), 1);
+        EXPECT_FALSE(has_line("alog.txt", "an earlier log"));
+        EXPECT_EQ(testfiles::file_text(dir_ / "alog.txt"), testfiles::file_text(dir_ / "blog.txt"));
+        EXPECT_FALSE(fs::exists(dir_ / "b_wse.h5"));
+    }
 }
 
 }  // namespace qel::runtest
