@@ -30,12 +30,8 @@ float depth_unit(float x) {
     return std::nextafter(x, 2.0f * x + 1.0f) - x;
 }
 
-// How far the depths of cell c, each rounded to its float, can take the
-// cell's change of depth (m): with two levels one unit of h (h - h1 is
-// exact, and each of h and h1 holds its level to half a unit); with three
-// levels the change t0 h - t1 h1 + t2 h2, over t0, takes half a unit of
-// each level at its weight, (t0 u(h) + t1 u(h1) + t2 u(h2)) / (2 t0): one
-// unit and a third with the weights 1.5, 2 and 0.5.
+}  // namespace
+
 double depth_slack(const flow_ctrl& fc, const flow_state& fs, int c) {
     if (!three_levels(fc, fs)) return depth_unit(fs.h(c));
     const double w = static_cast<double>(fc.tcoef_new) * depth_unit(fs.h(c)) +
@@ -43,6 +39,8 @@ double depth_slack(const flow_ctrl& fc, const flow_state& fs, int c) {
                      static_cast<double>(fc.tcoef_older) * depth_unit(fs.h2(c));
     return w / (2.0 * fc.tcoef_new);
 }
+
+namespace {
 
 // The level of wet cell c moved by the volume v (m^3) over its storing
 // area: p += g v / (A s t0), h = max(hmin, p / g - zb). A move within the
