@@ -5,7 +5,7 @@
 // water crosses an edge, so the water the basin holds at the end (the
 // depths of the hot start) is the 200 x 2500 m^2 x 3 m = 1.5e6 m^3 it
 // started with, within 0.01 m^3 (7e-9 of it, the rounding of the depths;
-// two levels keep 0.0008 m^3), and a salinity that is the same everywhere
+// two levels keep 0.0006 m^3), and a salinity that is the same everywhere
 // stays 30 in every cell. Before, the water wandered by -0.09 and
 // -0.19 m^3, and the salinity by 8e-5 and 1.8e-4 ppt: each iteration's
 // pressure correction overshot the storage by half, the second previous
