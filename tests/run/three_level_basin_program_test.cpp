@@ -32,7 +32,8 @@ struct basin_case {
     const char* cards;  // the time step
 };
 
-class ThreeLevelBasin : public qel::runtest::program_fixture, public ::testing::WithParamInterface<basin_case> {
+class ThreeLevelBasin : public qel::runtest::program_fixture,
+                        public ::testing::WithParamInterface<basin_case> {
 protected:
     ThreeLevelBasin() : program_fixture("qel_threebasin_") {}
 };
@@ -64,10 +65,11 @@ TEST_P(ThreeLevelBasin, KeepsItsWaterAndAUniformSalinity) {
     EXPECT_NEAR(water, nx * ny * area * 3.0, 0.01) << c.name << ": m^3";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ThreeLevelBasin,
-    ::testing::Values(basin_case{"60 s steps", "HYDRO_TIMESTEP 60 sec\n"},
-                      basin_case{"10 s steps", "HYDRO_TIMESTEP 10 sec\n"}),
-    [](const ::testing::TestParamInfo<basin_case>& i) { return std::string(i.index == 0 ? "Steps60s" : "Steps10s"); });
+INSTANTIATE_TEST_SUITE_P(Cases, ThreeLevelBasin,
+                         ::testing::Values(basin_case{"60 s steps", "HYDRO_TIMESTEP 60 sec\n"},
+                                           basin_case{"10 s steps", "HYDRO_TIMESTEP 10 sec\n"}),
+                         [](const ::testing::TestParamInfo<basin_case>& i) {
+                             return std::string(i.index == 0 ? "Steps60s" : "Steps10s");
+                         });
 
 }  // namespace
