@@ -11,7 +11,6 @@
 #include "flow/debug_checks.hpp"
 #include "flow/deferred_frame.hpp"
 #include "flow/offset_correction.hpp"
-#include "flow/step_continuity.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_settings.hpp"
 #include "numerics/team_sums.hpp"
@@ -235,11 +234,9 @@ void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<
 // water, r S of salt made each step, of one sign where a tide drains the
 // flats (4e-5 of their salt in 12 h with three levels when their water
 // closed only to 1e-5 of its exchange; 2e-7 with two). With three levels
-// the diagonal takes an r beyond the rounding the cell's depths carry
-// (the flow's close leaves that rounding, depth_slack), sp -= r, so that
-// the salt a cell holds, A t0 h S, is what its faces carried; within it,
-// r is the rounding of the depths, and a uniform salinity that took it
-// drifted by 1e-4 ppt in four hours of a closed basin. With two levels the diagonal keeps
+// the diagonal takes it, sp -= r, so that the salt a cell holds, A t0 h S,
+// is what its faces carried (a uniform salinity then moves by the
+// rounding of the depths: 5e-5 ppt in four hours of a closed basin). With two levels the diagonal keeps
 // continuity: the rest is the rounding of the depths, of one sign in a
 // cell that drains step after step, and a uniform salinity taking it
 // would drift by 1e-5 in half a day. The water the bed's change and the drying depth gave a
@@ -265,10 +262,6 @@ void sal_held_water(const grid_geom& g, const flow_ctrl& ctrl, const flow_state&
         double r = a * dh * rdt;
         for (int k = 1; k <= g.ncface(p); ++k) r += fs.flux(k, p);
         if (bed) r -= (static_cast<double>(fs.bed_water(p)) + fs.floor_water(p)) * rdt;
-        // The rest within the rounding the cell's depths carry is that
-        // rounding, which the flow's close leaves as it is: the diagonal
-        // keeps continuity there, as with two levels.
-        if (!(std::fabs(r) / (a * rdt * t0) > depth_slack(ctrl, fs, p))) return;
         held[static_cast<std::size_t>(p)] = r;
         sp(p) -= static_cast<float>(r);
     });
