@@ -107,7 +107,15 @@ void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, fl
 
 // Storage term and net outflow of the current fluxes (team_for_nowait, each
 // cell its own):
-//   sp = sp0p,  su = sp p + su0p - sum_k F_k  (t0 sp p with three time levels).
+//   sp = sp0p,  su = sp p + su0p - sum_k F_k,
+// with three time levels sp = t0 sp0p, su = t0 sp0p p + su0p - sum_k F_k:
+// the storage of the new level is t0 A p / (g dt), and a correction pp
+// stores t0 A pp / (g dt). With sp0p alone on the diagonal every
+// correction overshot the storage by half (t0 = 1.5), the water of the
+// whole basin swung about its level from iteration to iteration, and the
+// last iteration left a share of it in every cell, below the rounding of
+// any one depth that the step's close looks at: a closed basin's water
+// wandered by a tenth of a cubic metre in four hours.
 void sources_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     const int n = g.ncells;
     const vec1<float>& spp = sp0p(fs);
@@ -118,7 +126,7 @@ void sources_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
         const float sp = spp(p);
-        fs.sp(p) = sp;
+        fs.sp(p) = three ? t0 * sp : sp;
         fs.su(p) = (three ? t0 * sp * fs.p(p) : sp * fs.p(p)) + sup(p) - out;
     });
 }
@@ -315,7 +323,7 @@ void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& 
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
         const float sp = spp(p);
-        fs.sp(p) = sp;
+        fs.sp(p) = three ? t0 * sp : sp;
         fs.su(p) = (three ? t0 * sp * fs.p(p) : sp * fs.p(p)) + sup(p) - out;
         float s = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);

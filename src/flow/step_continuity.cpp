@@ -25,15 +25,35 @@ float share_of(std::span<const float> share, int c) {
     return share.size() >= i ? share[i - 1] : 1.0f;
 }
 
+// One rounding unit of the depth x, the step from x to the next float up.
+float depth_unit(float x) {
+    return std::nextafter(x, 2.0f * x + 1.0f) - x;
+}
+
+}  // namespace
+
+double depth_slack(const flow_ctrl& fc, const flow_state& fs, int c) {
+    if (!three_levels(fc, fs)) return depth_unit(fs.h(c));
+    const double w = static_cast<double>(fc.tcoef_new) * depth_unit(fs.h(c)) +
+                     static_cast<double>(fc.tcoef_old) * depth_unit(fs.h1(c)) +
+                     static_cast<double>(fc.tcoef_older) * depth_unit(fs.h2(c));
+    return w / (2.0 * fc.tcoef_new);
+}
+
+namespace {
+
 // The level of wet cell c moved by the volume v (m^3) over its storing
-// area: p += g v / (A s t0), h = max(hmin, p / g - zb). A move within one
-// rounding unit of the depth is not made (the cell already holds its water
-// as closely as its depth can, and forming the depth again from the level
-// would only round it anew): false.
-bool move_level(const grid_geom& g, float hmin, float t0, float s, double v, int c, flow_state& fs) {
-    const float h0 = fs.h(c);
+// area: p += g v / (A s t0), h = max(hmin, p / g - zb). A move within the
+// rounding its depths can carry (depth_slack) is not made (the cell
+// already holds its water as closely as its depths can, and forming the
+// depth again from the level would only round it anew; with three levels
+// such moves, made on the rounding of the older depths, passed it into the
+// level step after step, and a closed basin's water wandered with it):
+// false.
+bool move_level(const grid_geom& g, const flow_ctrl& fc, float hmin, float t0, float s, double v, int c,
+                flow_state& fs) {
     const double dh = v / (g.areap(c) * s * t0);
-    if (!(std::fabs(dh) > std::nextafter(h0, 2.0f * h0 + 1.0f) - h0)) return false;
+    if (!(std::fabs(dh) > depth_slack(fc, fs, c))) return false;
     fs.p(c) += static_cast<float>(flow_grav * dh);
     const float h = fs.p(c) * flow_grav_inv - g.zb(c);
     fs.h(c) = hmin > h ? hmin : h;
@@ -60,9 +80,8 @@ double moved_norm(const grid_geom& g, float t0, std::span<const float> share,
 double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int c,
                                 std::span<const float> share, const cell_links* links) {
     // The change of depth as the water balance weighs it.
-    const float dh = three_levels(fc, fs)
-                         ? fc.tcoef_new * fs.h(c) - fc.tcoef_old * fs.h1(c) + fc.tcoef_older * fs.h2(c)
-                         : fs.h(c) - fs.h1(c);
+    const double dh = three_levels(fc, fs) ? three_level_change(fc, fs.h(c), fs.h1(c), fs.h2(c))
+                                           : static_cast<double>(fs.h(c) - fs.h1(c));
     const double area = g.areap(c);
     // The rain the cell took less the water evaporation took from it.
     const float rain =
@@ -130,7 +149,7 @@ double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, s
     // The level moves by -r dt / (A s t0).
     each_cell(1, n, work_kind::flow_cells, [&](int c) {
         double& v = moved[static_cast<std::size_t>(c)];
-        if (v != 0.0 && !move_level(g, hmin, t0, share_of(share, c), v, c, fs)) v = 0.0;
+        if (v != 0.0 && !move_level(g, fc, hmin, t0, share_of(share, c), v, c, fs)) v = 0.0;
     });
     return moved_norm(g, t0, share, moved);
 }

@@ -55,6 +55,15 @@ namespace qel {
 double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int c,
                                 std::span<const float> share, const cell_links* links);
 
+// How far the depths of active cell c, each rounded to its float, can take
+// the cell's change of depth (m): with two levels one unit of h (h - h1 is
+// exact, and each of h and h1 holds its level to half a unit); with three
+// levels the change t0 h - t1 h1 + t2 h2, over t0, takes half a unit of
+// each level at its weight, (t0 u(h) + t1 u(h1) + t2 u(h2)) / (2 t0): one
+// unit and a third with the weights 1.5, 2 and 0.5. Move 2 makes no move
+// within it.
+double depth_slack(const flow_ctrl& fc, const flow_state& fs, int c);
+
 // Move 1: the discharge of the open face of every wet cell on a water-level
 // string, and of every outflow face of a cross-shore string (both sides of
 // the face), so that the cell's residual is 0; a cell

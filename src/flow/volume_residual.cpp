@@ -45,11 +45,11 @@ void flow_volres(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
     const int n = g.ncells;
     const float dt = fc.dtime;
     const bool three_level = fc.time_levels != 1 && fs.h2.size() == fs.h.size();
-    const float c0 = fc.tcoef_new, c1 = fc.tcoef_old, c2 = fc.tcoef_older;
     each_cell(1, n, work_kind::light_cells, [&](int i) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(i); ++k) out += fs.flux(k, i);
-        const float dh = three_level ? c0 * fs.h(i) - c1 * fs.h1(i) + c2 * fs.h2(i) : fs.h(i) - fs.h1(i);
+        const float dh = three_level ? static_cast<float>(three_level_change(fc, fs.h(i), fs.h1(i), fs.h2(i)))
+                                     : fs.h(i) - fs.h1(i);
         res(i) = dh * g.areap(i) + dt * out;
     });
     if (fs.rain_got.size() != static_cast<std::size_t>(n)) return;

@@ -132,12 +132,14 @@ wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& 
     const double dt = fc.dtime;
     const bool three_level = fc.time_levels != 1 && fs.h2.size() == fs.h.size();
     for (int i = 1; i <= n; ++i) {
-        const float dh = three_level
-                             ? fc.tcoef_new * fs.h(i) - fc.tcoef_old * fs.h1(i) + fc.tcoef_older * fs.h2(i)
-                             : fs.h(i) - fs.h1(i);
         const float a =
             share.size() >= static_cast<std::size_t>(n) ? share[static_cast<std::size_t>(i) - 1] : 1.0f;
-        s.storage += dh * g.areap(i) * a;
+        if (three_level) {
+            s.storage += three_level_change(fc, fs.h(i), fs.h1(i), fs.h2(i)) * g.areap(i) * a;
+        } else {
+            const float dh = fs.h(i) - fs.h1(i);
+            s.storage += dh * g.areap(i) * a;
+        }
         double out = 0.0;
         for (int k = 1; k <= g.ncface(i); ++k) out += fs.flux(k, i);
         s.outflow_cells += dt * out;

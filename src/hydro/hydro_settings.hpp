@@ -150,4 +150,15 @@ struct flow_ctrl : solver_ctrl {
     card_place vel_limit_card, p_limit_card;  // VELOCITY_MAX, WSE_MAX: act under DEBUG_MODE only
 };
 
+// The three-level change of a cell's depth (or of any field of the three
+// levels), t0 x - t1 x1 + t2 x2, in double. Each product of a float weight
+// and a float value is exact in double and their sum rounds far below the
+// unit of x: the change of a still basin 3 m deep is then 0, where in
+// single precision 1.5 x alone rounds at the unit of 4.5 m (4.8e-7 m), and a
+// cell's continuity closed on that rounding makes or loses water.
+inline double three_level_change(const flow_ctrl& fc, float x, float x1, float x2) {
+    return static_cast<double>(fc.tcoef_new) * x - static_cast<double>(fc.tcoef_old) * x1 +
+           static_cast<double>(fc.tcoef_older) * x2;
+}
+
 }  // namespace qel

@@ -43,9 +43,14 @@ void assemble(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, c
         // continuity stores n A (h - h1)
         const float area = held_area(g, rm, p);
         if constexpr (three_level) {
-            // sp = (c2 h2 - c1 h1) A / dt, susal = (c1 h1 S1 - c2 h2 S2) A / dt
+            // sp = (c2 h2 - c1 h1) A / dt, susal = (c1 h1 S1 - c2 h2 S2) A / dt,
+            // formed as -sp S1 + c2 h2 (S1 - S2) A / dt: a uniform field
+            // then gives susal = -sp S, which the shift to the departures
+            // cancels to the bit, as with two levels (formed term by term,
+            // the rounding of the two products left each row a departure
+            // that the solves spread as noise of a unit in the last place)
             sp(p) = (c2 * fs.h2(p) - c1 * fs.h1(p)) * area * rdt;
-            susal(p) = (c1 * fs.h1(p) * ss.sal1(p) - c2 * fs.h2(p) * ss.sal2(p)) * area * rdt;
+            susal(p) = -sp(p) * ss.sal1(p) + c2 * fs.h2(p) * area * rdt * (ss.sal1(p) - ss.sal2(p));
         } else {
             // a0 = A h1 / dt: sp = -a0, susal = a0 S1
             const float a0 = area * fs.h1(p) * rdt;
@@ -227,10 +232,11 @@ void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<
 //   r = A (t0 h - t1 h1 + t2 h2 - P) / dt + sum_k F_k,
 // entered the salinity equation as water without salt or salt without
 // water, r S of salt made each step, of one sign where a tide drains the
-// flats (4e-5 of their salt in 12 h with three levels, whose water
-// closes only to 1e-5 of its exchange; 2e-7 with two). With three levels
+// flats (4e-5 of their salt in 12 h with three levels when their water
+// closed only to 1e-5 of its exchange; 2e-7 with two). With three levels
 // the diagonal takes it, sp -= r, so that the salt a cell holds, A t0 h S,
-// is what its faces carried. With two levels the diagonal keeps
+// is what its faces carried (a uniform salinity then moves by the
+// rounding of the depths: 5e-5 ppt in four hours of a closed basin). With two levels the diagonal keeps
 // continuity: the rest is the rounding of the depths, of one sign in a
 // cell that drains step after step, and a uniform salinity taking it
 // would drift by 1e-5 in half a day. The water the bed's change and the drying depth gave a

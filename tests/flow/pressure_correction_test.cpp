@@ -44,7 +44,10 @@ TEST(PressureCorrection, DryCellFollowsOnlyItsStorageChange) {
     EXPECT_EQ(c.fs.acoef(2, 1), c.fs.acoef(4, 2));
 }
 
-TEST(PressureCorrection, ThreeLevelWeightEntersSourceButNotDiagonal) {
+// The storage of the new level is t0 A p / (g dt): a correction stores t0
+// times its own water, and the diagonal takes that weight as the source
+// does (without it each correction overshot the storage by half).
+TEST(PressureCorrection, ThreeLevelWeightEntersSourceAndDiagonal) {
     imp_case c;
     c.fc.weighting = 0.5f;
     c.fc.time_levels = 2;
@@ -58,8 +61,8 @@ TEST(PressureCorrection, ThreeLevelWeightEntersSourceButNotDiagonal) {
     coefsourcesink_pp(c.g, c.fc, c.is, c.ds, c.dset, c.bs, c.ss, c.st, c.fs);
     const float c1 = 1.0f / (9.81f * 10.0f);
     for (int i = 1; i <= c.g.ncells; ++i) {
-        EXPECT_FLOAT_EQ(c.fs.sp(i), -c1 * 100.0f);
-        // p = p1 = p2 and no flow: 1.25 sp p + 1.25 c1 A p1 = 0.
+        EXPECT_FLOAT_EQ(c.fs.sp(i), -1.25f * c1 * 100.0f);
+        // p = p1 = p2 and no flow: -1.25 c1 A p + 1.25 c1 A p1 = 0.
         EXPECT_NEAR(c.fs.su(i), 0.0f, 1.0e-5f);
     }
 }
