@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ struct alone_case {
     std::vector<std::string> rebuilt;  // what the warning names besides the dry cells' water
 };
 
+void PrintTo(const alone_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DatasetsAloneKinds : public DatasetsAlone, public ::testing::WithParamInterface<alone_case> {};
 
 TEST_P(DatasetsAloneKinds, SetUpSaysTheDryCellsWaterAndWhatItMakesAgain) {
@@ -115,10 +120,12 @@ TEST_P(DatasetsAloneKinds, SetUpSaysTheDryCellsWaterAndWhatItMakesAgain) {
         EXPECT_EQ(log[static_cast<std::size_t>(at) + k], want[k]) << k;
 
     // The first record stands at the file's level in every wet cell.
-    const std::vector<float> first = record(dir_ / "second_wse.h5", "Simulation/Water_Elevation", 1.0);
+    const std::vector<float> first = record(dir_ / "second_sol.h5", "Simulation/Water_Elevation", 1.0);
     ASSERT_EQ(first.size(), eta.size());
     for (std::size_t k = 0; k < eta.size(); ++k)
-        if (eta[k] != -999.0f) EXPECT_EQ(first[k], eta[k]) << "cell " << k + 1;
+        if (eta[k] != -999.0f) {
+            EXPECT_EQ(first[k], eta[k]) << "cell " << k + 1;
+        }
 
     // What the dry cells held beyond the least depth, sum A (h - hmin) over
     // them (the rain they took), is what the run lacks at its end: the

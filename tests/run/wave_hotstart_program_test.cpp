@@ -116,8 +116,6 @@ TEST_F(WaveHotstartProgram, RestartAtSixHoursContinuesTheWaveRunsAndTheFlow) {
 TEST_F(WaveHotstartProgram, RestartFromTheDatasetsAloneSaysTheSteeringStartsAfresh) {
     write("first.qecards", cards("DURATION_RUN 6 hrs\nHOT_START_TIME 6\nHOT_START_FILE half.h5\n"));
     ASSERT_EQ(run_coupled("first.qecards"), 0);
-    const auto cold_index = wave_indices();
-    ASSERT_FALSE(cold_index.empty());
     const hid_t f = H5Fopen((dir_ / "half.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
     ASSERT_GE(f, 0);
     EXPECT_GE(H5Ldelete(f, "Restart", H5P_DEFAULT), 0);
@@ -141,10 +139,12 @@ TEST_F(WaveHotstartProgram, RestartFromTheDatasetsAloneSaysTheSteeringStartsAfre
         for (std::size_t k = 0; k < want.size(); ++k)
             EXPECT_EQ(log[static_cast<std::size_t>(at) + k], want[k]) << k;
     }
-    // its first wave run takes the first record, as the cold start did
-    const auto index = wave_indices();
-    ASSERT_FALSE(index.empty());
-    EXPECT_EQ(index.front(), cold_index.front());
+    // its first wave run is the steering's first, as at a cold start
+    const auto log_out = lines("stdout.txt");
+    const auto first_run = std::find_if(log_out.begin(), log_out.end(),
+                                        [](const std::string& l) { return l.starts_with("  Wave run "); });
+    ASSERT_NE(first_run, log_out.end());
+    EXPECT_TRUE(first_run->starts_with("  Wave run 1 for 6.00 h")) << *first_run;
 }
 
 class RollerHotstartProgram : public qel::runtest::plane_beach_fixture {
