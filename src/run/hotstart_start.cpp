@@ -520,6 +520,45 @@ void restart_say_skipped(const std::string& file, const std::vector<std::string>
     diag_warning_lines(lines);
 }
 
+// Says, when a hot start goes on from the datasets of `file` alone (`why`:
+// the file holds no running state, or one the run does not take), what the
+// run makes again that the datasets do not hold: the water of the dry cells
+// (a dataset holds a dry cell's level as its wet neighbours', not its water:
+// each starts with the least depth hmin, sum A hmin over them), on a mesh
+// the cells' levels and velocities (the file holds them at the nodes), the
+// sediment's total-load correction factors and the steering's counters.
+static void say_datasets_alone(const model& m, const std::string& file, const std::string& why) {
+    std::vector<std::string> lines{"The run starts from the datasets of hot start file " + file + " alone",
+                                   why, "  It makes again what they do not hold:"};
+    const grid_geom& g = m.grid;
+    const flow_state& fs = m.flow;
+    int ndry = 0;
+    double area = 0.0, water = 0.0;
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (fs.iwet(i) != 0) continue;
+        ++ndry;
+        area += g.areap(i);
+        // V = sum A h over the dry cells
+        water += static_cast<double>(g.areap(i)) * fs.h(i);
+    }
+    if (ndry > 0) {
+        lines.push_back("  - the water of its " + std::to_string(ndry) + " dry cells (" + number_text(area) +
+                        " m^2): the datasets hold none of it, they start with the least depth, " +
+                        number_text(m.hydro.hmin) + " m, " + number_text(water) + " m^3 in all;");
+        lines.push_back("    water they held beyond it" +
+                        std::string(m.sal.calc_sal ? ", and its salt," : "") +
+                        " is not in the run (each 1 cm of it " + number_text(0.01 * area) + " m^3)");
+    }
+    if (g.ncells_poly > 0)
+        lines.push_back("  - the cells' levels and velocities, averaged from the file's values at the nodes");
+    if (m.sed.sed_on)
+        lines.push_back("  - the sediment's total-load correction factors, from the restored flow");
+    if (m.run.run_mode == 3 || m.run.run_mode == 4)
+        lines.push_back("  - the steering's counters: the steering starts afresh at the hot-start time");
+    lines.push_back("  The run follows the run that wrote the file only approximately");
+    diag_warning_lines(lines);
+}
+
 // Says once which statistics groups of a mesh run go on from the node values
 // of a hot-start file written before the file kept their sums per cell: the
 // sums are then the nodes' averaged onto the cells. (On other grids the
@@ -707,7 +746,12 @@ bool hotstart_restore_running_state(model& m) {
     const std::string file(text_trimmed(hs.ic_file));
     // Over another bed the running state's depths, face depths and friction
     // are those of the file's bed: the run goes on from the file's levels.
-    if (!path_extension(file).starts_with("h5") || hs.bed_differs) return false;
+    if (!path_extension(file).starts_with("h5")) return false;
+    if (hs.bed_differs) {
+        say_datasets_alone(
+            m, file, "  It was written over another bed than the grid's (its running state is not used)");
+        return false;
+    }
     restart_clock clock;
     clock.take(m);
     // Room for the sediment balance of a run that had begun it.
@@ -748,7 +792,14 @@ bool hotstart_restore_running_state(model& m) {
     // balance begins here (set then); a continued balance without it (a
     // file written before it was kept) counts from the grid's start bed.
     if (balance && (!ss.bal_continued || !array_read(arrays, read, "bal_bed0"))) ss.bal_bed0.clear();
-    if (nread == 0) return false;
+    if (nread == 0) {
+        say_datasets_alone(
+            m, file,
+            found.group
+                ? "  Its running state (group " + std::string(restart_group) + ") is not taken, as said above"
+                : "  The file holds no running state (group " + std::string(restart_group) + ")");
+        return false;
+    }
     restart_check_values(m, file);
     if (array_read(arrays, read, "clock")) restart_check_clock(m, clock.values, file);
     if (wet_operator_read(arrays, read)) restart_check_operator(m.grid, m.ders.grad_op_wet, file);

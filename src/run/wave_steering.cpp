@@ -444,7 +444,21 @@ void steer_state_arrays(model& m, steer_saved& saved, state_list& l) {
     wave_run_inputs(m, l);
 }
 
+// A hot start whose running state the run did not take (a file of its
+// datasets alone, of another time, over another bed, or an ASCII file)
+// holds no state of the steering either: said once, as for a file written
+// by a run without waves.
+static void say_steering_afresh(const model& m) {
+    const hotstart_ctl& hs = m.hotstart;
+    if (hs.cold_start || hs.running_read) return;
+    diag_warning(
+        "The hot start file holds no state of the steering: " + std::string(text_trimmed(hs.ic_file)),
+        "  The run goes on from its datasets alone, without the running state of the run that wrote it",
+        "  The steering starts afresh at the hot-start time, as a run that starts cold does");
+}
+
 void steer_first_step(model& m) {
+    if (m.run.run_mode == 3 || m.run.run_mode == 4) say_steering_afresh(m);
     if (m.run.run_mode == 3 && !first_step_continued(m)) first_step_coupled(m);
     if (m.run.run_mode == 4) {
         first_step_datasets(m);

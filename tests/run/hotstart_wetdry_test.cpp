@@ -126,7 +126,17 @@ TEST_F(HotstartWetDry, FileWithoutTheRunningStateStillStartsARun) {
     write("second.qecards", cards("INITIAL_CONDITION_FILE hs.h5\n", 6.0f));
     ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
     EXPECT_TRUE(has_line("QEL_DIAG.txt", "*** Hot Start Initialization Complete ***"));
-    for (const auto& l : lines("QEL_DIAG.txt")) EXPECT_EQ(l.find("running state"), std::string::npos) << l;
+    // the set-up says that the cells' levels and velocities come through the
+    // nodes
+    const auto log = lines("QEL_DIAG.txt");
+    const long at = find(log, "WARNING: The run starts from the datasets of hot start file hs.h5 alone");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(log[static_cast<std::size_t>(at) + 1], "  The file holds no running state (group Restart)");
+    EXPECT_TRUE(
+        has_line("QEL_DIAG.txt",
+                 "  - the cells' levels and velocities, averaged from the file's values at the nodes"));
+    EXPECT_EQ(count("QEL_DIAG.txt", "WARNING: Part of the running state of hot start file hs.h5 is not read"),
+              0);
     // the tide goes on: the levels at the end are those of the whole run
     // within what the passage through the nodes changes
     const auto eta_a = record(dir_ / "whole_sol.h5", "Simulation/Water_Elevation", 6.0);

@@ -4,6 +4,7 @@
 // With the surface roller on the plane beach, hot-started at 1 h, the roller
 // datasets follow the wave datasets in the same way.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,44 @@ TEST_F(WaveHotstartProgram, RestartAtSixHoursContinuesTheWaveRunsAndTheFlow) {
     }
     const std::vector<float> ua = levels("whole12.h5", true), ub = levels("Hot_Start.h5", true);
     for (std::size_t i = 0; i < ua.size(); ++i) EXPECT_NEAR(ua[i], ub[i], 1e-3f) << i;
+}
+
+// From the datasets of the 6 h file alone (its group "Restart" deleted) the
+// steering holds nothing of the run that wrote it: it starts afresh, with the
+// first wave record as a cold start takes it, and says so, at the set-up and
+// where the steering starts.
+TEST_F(WaveHotstartProgram, RestartFromTheDatasetsAloneSaysTheSteeringStartsAfresh) {
+    write("first.qecards", cards("DURATION_RUN 6 hrs\nHOT_START_TIME 6\nHOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run_coupled("first.qecards"), 0);
+    const hid_t f = H5Fopen((dir_ / "half.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "Restart", H5P_DEFAULT), 0);
+    H5Fclose(f);
+    write("second.qecards", cards("DURATION_RUN 9 hrs\nINITIAL_CONDITION_FILE half.h5\n"));
+    ASSERT_EQ(run_coupled("second.qecards"), 0);
+
+    const auto log = lines("QEL_DIAG.txt");
+    for (const std::vector<std::string>& want :
+         {std::vector<std::string>{
+              "WARNING: The run starts from the datasets of hot start file half.h5 alone",
+              "  The file holds no running state (group Restart)", "  It makes again what they do not hold:",
+              "  - the steering's counters: the steering starts afresh at the hot-start time",
+              "  The run follows the run that wrote the file only approximately"},
+          std::vector<std::string>{
+              "WARNING: The hot start file holds no state of the steering: half.h5",
+              "  The run goes on from its datasets alone, without the running state of the run that wrote it",
+              "  The steering starts afresh at the hot-start time, as a run that starts cold does"}}) {
+        const long at = find(log, want.front());
+        ASSERT_GE(at, 0) << want.front();
+        for (std::size_t k = 0; k < want.size(); ++k)
+            EXPECT_EQ(log[static_cast<std::size_t>(at) + k], want[k]) << k;
+    }
+    // its first wave run is the steering's first, as at a cold start
+    const auto log_out = lines("stdout.txt");
+    const auto first_run = std::find_if(log_out.begin(), log_out.end(),
+                                        [](const std::string& l) { return l.starts_with("  Wave run "); });
+    ASSERT_NE(first_run, log_out.end());
+    EXPECT_TRUE(first_run->starts_with("  Wave run 1 for 6.00 h")) << *first_run;
 }
 
 class RollerHotstartProgram : public qel::runtest::plane_beach_fixture {
