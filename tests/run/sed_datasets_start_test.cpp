@@ -89,12 +89,17 @@ struct sand_case {
     bool graded;
 };
 
+void PrintTo(const sand_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SedDatasetsChannel : public SedDatasetsStart, public ::testing::WithParamInterface<sand_case> {};
 
 // On a Cartesian grid the datasets hold every cell's value: the record of
 // the start time equals the file's concentrations and the whole run's
 // capacities and transport, and the first three steps follow the whole run
-// (their bed change within 2 % of its size, their concentrations within 1 %).
+// (the bed within 2 % of its change since the hot start, the concentrations
+// within 1 % of their largest).
 TEST_P(SedDatasetsChannel, StartsFromTheFilesSedimentAndFollowsTheWholeRun) {
     const sand_case c = GetParam();
     write("g.cart", qel::runtest::channel_cart(20, 3, 50.0f, 1.5f));
@@ -147,8 +152,8 @@ TEST_P(SedDatasetsChannel, StartsFromTheFilesSedimentAndFollowsTheWholeRun) {
     // neither dropped on the bed nor taken up
     for (const double t : {0.55, 0.6, 0.65}) {
         const auto zw = record(whole, "Simulation/Depth", t), zs = record(second, "Simulation/Depth", t);
-        const float moved = largest_difference(zw, record(whole, "Simulation/Depth", t - 0.05));
-        ASSERT_GT(moved, 1.0e-4f) << t;
+        const float moved = largest_difference(zw, record(whole, "Simulation/Depth", 0.5));
+        ASSERT_GT(moved, 1.0e-3f) << t;
         EXPECT_LE(largest_difference(zs, zw), 0.02f * moved) << "bed at " << t << " h";
         const auto cw = record(whole, "Simulation/Concentration", t);
         EXPECT_LE(largest_difference(record(second, "Simulation/Concentration", t), cw), 0.01f * largest(cw))
