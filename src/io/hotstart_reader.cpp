@@ -256,7 +256,8 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
                 const bool under_a = src.scal(a, work, t);
                 if (under_a || src.scal(b, work, t)) {
                     const std::string path = src.path(under_a ? a : b);
-                    check_cell_values(g, work, src.shown, path, "bed fraction", card_range::between(0.0, 1.0));
+                    check_cell_values(g, work, src.shown, path, "bed fraction",
+                                      card_range::between(0.0, 1.0));
                     copy_column(work, (*f.pbk)[static_cast<std::size_t>(l - 1)], k);
                     (first.empty() ? first : last) = path;
                 } else {

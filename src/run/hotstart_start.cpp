@@ -25,8 +25,8 @@
 #include "sediment/bed_composition.hpp"
 #include "sediment/capacity_sequence.hpp"
 #include "sediment/const_waves.hpp"
-#include "sediment/sed_step.hpp"
 #include "sediment/sed_stats.hpp"
+#include "sediment/sed_step.hpp"
 #include "structures/structure_hooks.hpp"
 #include "transport/sal_boundary.hpp"
 

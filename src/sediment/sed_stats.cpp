@@ -70,9 +70,9 @@ void sed_output_fields(const grid_geom& g, const flow_state& fs, const wave_forc
                        sed_state& ss) {
     const int n = g.ncells, nsed = sp.nsed;
     if (ss.pbk.empty()) return;
-    const bool waves = sp.wave_sed_on && wf != nullptr &&
-                       static_cast<int>(ss.Qws.size1()) >= n && static_cast<int>(ss.Qws.size2()) >= nsed &&
-                       static_cast<int>(ss.QwsP.size1()) >= n && static_cast<int>(ss.QwsP.size2()) >= nsed;
+    const bool waves = sp.wave_sed_on && wf != nullptr && static_cast<int>(ss.Qws.size1()) >= n &&
+                       static_cast<int>(ss.Qws.size2()) >= nsed && static_cast<int>(ss.QwsP.size1()) >= n &&
+                       static_cast<int>(ss.QwsP.size2()) >= nsed;
     each_cell(1, n, work_kind::solver_rows, [&](int i) {
         const float hu = fs.h(i) * fs.uv(i);
         for (int k = 1; k <= nsed; ++k) {

@@ -144,9 +144,11 @@ TEST_P(SedDatasetsChannel, StartsFromTheFilesSedimentAndFollowsTheWholeRun) {
             EXPECT_GT(largest_difference(b, record(whole, name, 0.0)), 1.0e-3f) << name << " has not sorted";
             EXPECT_EQ(largest_difference(a, b), 0.0f) << name;
         }
-        EXPECT_TRUE(has_line("stdout.txt", "Read bed fractions: Datasets/Fraction_01 (1) ... Datasets/Fraction_03 (1)"));
         EXPECT_TRUE(has_line("stdout.txt",
-                             "Read sediment concentrations: Datasets/Concentration_01 ... Datasets/Concentration_03"));
+                             "Read bed fractions: Datasets/Fraction_01 (1) ... Datasets/Fraction_03 (1)"));
+        EXPECT_TRUE(has_line(
+            "stdout.txt",
+            "Read sediment concentrations: Datasets/Concentration_01 ... Datasets/Concentration_03"));
     }
     // the first steps: the load of the water is the file's, so that it is
     // neither dropped on the bed nor taken up
@@ -164,11 +166,12 @@ TEST_P(SedDatasetsChannel, StartsFromTheFilesSedimentAndFollowsTheWholeRun) {
 INSTANTIATE_TEST_SUITE_P(
     Sand, SedDatasetsChannel,
     ::testing::Values(sand_case{"OneClass", "SEDIMENT_GRAIN_SIZE 0.15\n", false},
-                      sand_case{"ThreeClasses",
-                                "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nBEDCOMP_OUT_TIMES_LIST 1\n"
-                                "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
-                                "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\nBED_LAYER_END\n",
-                                true}),
+                      sand_case{
+                          "ThreeClasses",
+                          "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nBEDCOMP_OUT_TIMES_LIST 1\n"
+                          "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
+                          "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\nBED_LAYER_END\n",
+                          true}),
     [](const ::testing::TestParamInfo<sand_case>& info) { return std::string(info.param.name); });
 
 // On the mesh of the sediment inlet example (scripts/make_inlet_2dm.py,
@@ -179,16 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SedDatasetsStart, OnAMeshTheFirstStepsMoveTheBedAsTheWholeRun) {
     const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
     int code = 0;
-    const std::string out = qel::testfiles::run_command(
-        "python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" + (dir_ / "inlet.2dm").string() +
-            "' 2>&1",
-        code);
+    const std::string out =
+        qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
+                                        (dir_ / "inlet.2dm").string() + "' 2>&1",
+                                    code);
     ASSERT_EQ(code, 0) << out;
     std::ifstream in(root / "examples/inlet-sed/inlet_sed.qecards");
     std::stringstream t;
     t << in.rdbuf();
     const auto cards = [&](const std::string& more) {
-        std::string c = std::regex_replace(t.str(), std::regex("DURATION_RUN [^\n]*"), "DURATION_RUN 3.15 hrs");
+        std::string c =
+            std::regex_replace(t.str(), std::regex("DURATION_RUN [^\n]*"), "DURATION_RUN 3.15 hrs");
         c = std::regex_replace(c, std::regex("TIME_LIST_1 [^\n]*"), "TIME_LIST_1 1 0.0 24.0 0.05");
         return std::regex_replace(c, std::regex("END_PARAMETERS"), more + "END_PARAMETERS");
     };
@@ -207,7 +211,8 @@ TEST_F(SedDatasetsStart, OnAMeshTheFirstStepsMoveTheBedAsTheWholeRun) {
     for (const double t : {3.05, 3.1, 3.15}) {
         const auto step = [&](const std::string& run) {
             const fs::path f = dir_ / (run + "_morph.h5");
-            return largest_difference(record(f, "Simulation/Depth", t), record(f, "Simulation/Depth", t - 0.05));
+            return largest_difference(record(f, "Simulation/Depth", t),
+                                      record(f, "Simulation/Depth", t - 0.05));
         };
         const float whole = step("whole"), second = step("second");
         ASSERT_GT(whole, 0.0f) << t;
