@@ -248,22 +248,28 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
         const std::vector<mat1<float>> setup_pbk = *f.pbk;
         bool comp_ok = true;
         for (int l = 1; l <= nlayers && comp_ok; ++l) {
+            std::string first, last;
             for (int k = 1; k <= f.nsed && comp_ok; ++k) {
                 const std::string stem = "Fraction_" + two_digits(k);
                 const std::string a = stem + "(" + std::to_string(l) + ")",
                                   b = stem + " (" + std::to_string(l) + ")";
                 const bool under_a = src.scal(a, work, t);
                 if (under_a || src.scal(b, work, t)) {
-                    check_cell_values(g, work, src.shown, src.path(under_a ? a : b), "bed fraction",
+                    const std::string path = src.path(under_a ? a : b);
+                    check_cell_values(g, work, src.shown, path, "bed fraction",
                                       card_range::between(0.0, 1.0));
                     copy_column(work, (*f.pbk)[static_cast<std::size_t>(l - 1)], k);
+                    (first.empty() ? first : last) = path;
                 } else {
+                    // the one missing is named, and what the run uses instead
                     diag_warning("Problem reading bed composition",
+                                 "  Not in the file: " + src.path(b) + " (nor " + src.path(a) + ")",
                                  "  Setting the bed composition to the default values");
                     comp_ok = false;
                     *f.pbk = setup_pbk;
                 }
             }
+            if (comp_ok) diag_message("Read bed fractions: " + first + (last.empty() ? "" : " ... " + last));
         }
         // Concentrations: a total split by the top-layer fractions, else per class.
         if (src.scal("Concentration", work, t)) {
@@ -278,6 +284,7 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
                 const std::string name = "Concentration_" + two_digits(k);
                 if (!src.scal(name, work, t)) {
                     diag_warning("Unable to find initial sediment concentrations",
+                                 "  Not in the file: " + src.path(name),
                                  "   Setting initial sediment concentrations to equilibrium concentration");
                     hs.conc_missing = true;
                     break;
@@ -286,6 +293,9 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
                                   card_range::at_least(0.0));
                 copy_column(work, *f.Ctk, k);
             }
+            if (!hs.conc_missing)
+                diag_message("Read sediment concentrations: " + src.path("Concentration_01") +
+                             (f.nsed > 1 ? " ... " + src.path("Concentration_" + two_digits(f.nsed)) : ""));
         }
         if (f.Ctk1 != nullptr) *f.Ctk1 = *f.Ctk;
         if (f.pbk1 != nullptr && nlayers > 0) *f.pbk1 = (*f.pbk)[0];

@@ -450,6 +450,7 @@ void flow_setup(model& m) {
     // the first wave fields, at the time the run starts from
     steer_first_step(m);
     hotstart_conc_at_capacity(m);
+    hotstart_sed_start(m);
 }
 
 }  // namespace qel

@@ -22,8 +22,11 @@
 #include "run/output_hooks.hpp"
 #include "run/restart_values.hpp"
 #include "run/wave_steering.hpp"
-#include "sediment/sed_step.hpp"
+#include "sediment/bed_composition.hpp"
+#include "sediment/capacity_sequence.hpp"
+#include "sediment/const_waves.hpp"
 #include "sediment/sed_stats.hpp"
+#include "sediment/sed_step.hpp"
 #include "structures/structure_hooks.hpp"
 #include "transport/sal_boundary.hpp"
 
@@ -652,10 +655,21 @@ kolf_write_env hotstart_write_env(const model& m) {
                           m.output.out_reftime};
 }
 
+// D50 and D90 of a graded bed from the top layer's fractions as the file
+// gave them (the friction and the capacities read them).
+static void hotstart_bed_percentiles(model& m) {
+    sed_state& ss = m.sedst;
+    const int nsed = m.sed.nsed;
+    if (!m.sed.sed_on || nsed < 2 || ss.pbk.empty() || ss.diamlim.size() == 0) return;
+    sedpercentile(50, nsed, ss.diamlim, ss.lndiamlim, m.grid.ncells, ss.pbk.front(), ss.d50);
+    sedpercentile(90, nsed, ss.diamlim, ss.lndiamlim, m.grid.ncells, ss.pbk.front(), ss.d90);
+}
+
 void hotstart_init(model& m) {
     hotstart_ctl& hs = m.hotstart;
     hotstart_fields f = hotstart_view(m);
     read_initial_cond(hs, f, hotstart_solution{m.output.group(og_wse).file, m.output.sim_label});
+    hotstart_bed_percentiles(m);
 
     hotstart_set_clock(hs, m.ctrl);
     // The output files of the run it continues keep their records before the
@@ -739,6 +753,27 @@ void hotstart_conc_at_capacity(model& m) {
     // The totals over the classes, which the outputs of the hot-start time
     // show, from these concentrations and capacities.
     sed_total(m.grid, m.flow, &m.waves, m.sed, ss);
+}
+
+void hotstart_sed_start(model& m) {
+    const hotstart_ctl& hs = m.hotstart;
+    if (hs.cold_start || !m.sed.sed_on || hs.running_read) return;
+    const sed_params& sp = m.sed;
+    sed_state& ss = m.sedst;
+    // Constant waves follow the restored depths, as at the start of a step.
+    if (m.run.run_mode == 5 && sp.const_wave_on) const_wave_fields(m.flow.h, m.grid.ncells, sp, m.waves);
+    // The evaluations a step makes before its iteration (hiding, capacities
+    // with their corrections, adaptation and the total-load correction
+    // beta = btk), from the restored flow, bed and waves: those the step
+    // that reached the file's time made from the same state.
+    const sed_flow_env fe{m.grid, m.hydro, m.flow, m.fricst, m.waves, m.run.run_mode};
+    sed_capacity_sequence(q3d_env{fe, m.met, m.roller}, sp, ss, sed_step_stages(sp));
+    // The load the water holds, h C / beta, is the file's: the first step's
+    // time term reads it with beta of the previous level(s).
+    ss.btk1 = ss.btk;
+    if (ss.btk2.size() == ss.btk.size()) ss.btk2 = ss.btk;
+    // What the output of the hot-start time shows of the sediment.
+    sed_output_fields(m.grid, m.flow, &m.waves, sp, ss);
 }
 
 bool hotstart_restore_running_state(model& m) {

@@ -42,6 +42,16 @@ void hotstart_sal_start(model& m);
 // in Ctkstar, and in the previous levels). Nothing otherwise.
 void hotstart_conc_at_capacity(model& m);
 
+// At the end of the flow set-up of a hot-started run that took no running
+// state from its file (its datasets alone): the sediment state that a step
+// leaves and the next one reads is formed from the restored flow, bed,
+// waves and concentrations, as that step formed it: the capacities, the
+// adaptation and the total-load correction beta, whose previous levels
+// take it (so that the water holds the load h C / beta of the file's
+// concentrations), and the fields the output of the hot-start time shows
+// (totals, transport, wave transport). Nothing otherwise.
+void hotstart_sed_start(model& m);
+
 // At the end of the flow set-up of a hot-started run: the running state
 // kept in the file (group "Restart") replaces what the set-up derived, so
 // that the run continues as the one that wrote the file: the state stands as

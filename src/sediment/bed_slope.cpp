@@ -90,7 +90,7 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
         // qb = h U (1 - rsk) Ctk
         team_for(1, n, [&](int i) {
             const float hu = fs.h(i) * fs.uv(i);
-            for (int k = 1; k <= nsed; ++k) ss.qbk(i, k) = hu * (1.0f - ss.rsk(i, k)) * ss.Ctk(i, k);
+            for (int k = 1; k <= nsed; ++k) ss.qbk(i, k) = bedload_rate(hu, ss.rsk(i, k), ss.Ctk(i, k));
         });
         // Sb = c sum_f a_f (zb1_nb - zb1_i) / A_i, every class, with
         // a_f = wet_i wet_nb ds/dn / ((1 - w)/qb_own + w/qb_other) as the

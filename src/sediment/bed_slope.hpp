@@ -28,6 +28,11 @@ sed_cell_stage dey_stage(const sed_flow_env& e, const sed_params& sp, sed_state&
 void bedslopecor_bailard(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 sed_cell_stage bailard_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
+// qb = h U (1 - rs) C, the bed-load rate of a class (kg/m/s), hu = h U.
+inline float bedload_rate(float hu, float rs, float c) {
+    return hu * (1.0f - rs) * c;
+}
+
 // The slope term of every class:
 //   qbk(i,k) = h U (1 - rsk) Ctk                      (bed-load rate, kg/m/s)
 //   Sb(i,k)  = c sum_faces a_f (zb1(nb) - zb1(i)) / areap(i),

@@ -7,6 +7,7 @@
 #include "control/team_region.hpp"
 #include "hydro/wave_forcing.hpp"
 #include "numerics/team_sums.hpp"
+#include "sediment/bed_slope.hpp"
 
 namespace qel {
 
@@ -63,6 +64,25 @@ void sed_total(const grid_geom& g, const flow_state& fs, const wave_forcing* wf,
         ss.qtx(i) = qx * w;
         ss.qty(i) = qy * w;
     });
+}
+
+void sed_output_fields(const grid_geom& g, const flow_state& fs, const wave_forcing* wf, const sed_params& sp,
+                       sed_state& ss) {
+    const int n = g.ncells, nsed = sp.nsed;
+    if (ss.pbk.empty()) return;
+    const bool waves = sp.wave_sed_on && wf != nullptr && static_cast<int>(ss.Qws.size1()) >= n &&
+                       static_cast<int>(ss.Qws.size2()) >= nsed && static_cast<int>(ss.QwsP.size1()) >= n &&
+                       static_cast<int>(ss.QwsP.size2()) >= nsed;
+    each_cell(1, n, work_kind::solver_rows, [&](int i) {
+        const float hu = fs.h(i) * fs.uv(i);
+        for (int k = 1; k <= nsed; ++k) {
+            // C* = CtstarP p1, the capacity of the class in the cell's bed
+            ss.Ctkstar(i, k) = ss.CtstarP(i, k) * ss.pbk.front()(i, k);
+            if (sp.slope_diff_on) ss.qbk(i, k) = bedload_rate(hu, ss.rsk(i, k), ss.Ctk(i, k));
+            if (waves) ss.Qws(i, k) = ss.QwsP(i, k) * ss.pbk.front()(i, k);
+        }
+    });
+    sed_total(g, fs, wf, sp, ss);
 }
 
 std::string sed_step_stat_line(const grid_geom& g, const vec1<int>& iwet, const sed_params& sp,

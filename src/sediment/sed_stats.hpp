@@ -21,6 +21,16 @@ struct wave_forcing;
 void sed_total(const grid_geom& g, const flow_state& fs, const wave_forcing* wf, const sed_params& sp,
                sed_state& ss);
 
+// What the output reads of a step, formed from the state as it stands where
+// no step has formed it (a run that starts from a file's datasets), as the
+// step forms it from its capacities and concentrations: per active cell and
+// class the capacity C* = CtstarP p1 (p1 the top layer's fraction), the
+// bed-load rate qb = h U (1 - rs) C where the bed-slope term is on
+// (the step forms it there only), with wave-induced transport
+// the wave rate Qws = QwsP p1, then the totals of sed_total.
+void sed_output_fields(const grid_geom& g, const flow_state& fs, const wave_forcing* wf, const sed_params& sp,
+                       sed_state& ss);
+
 // The line of the wet cells' extremes: the largest total concentration, the
 // bed change of largest size and, with several classes, the largest change
 // of a mixing-layer fraction (previous minus now), each with its cell
