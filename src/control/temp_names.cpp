@@ -244,22 +244,29 @@ bool is_temp_kind(std::string_view kind) {
 // The process id that a temporary file of `stem` of one of `kinds` carries
 // ("<stem>.<id>.<kind>"), or 0 when the name is none. Runs before this one
 // also built temporary names on temporary names (the first write of a hot
-// start, "<stem>.<id>.writing.<id>.part", and the room probe of a temporary
-// file, "<stem>.<id>.part.<id>.room"): such a name is one of the stem's too.
+// start, "<stem>.<id>.writing.<id>.part", and the room probes of those,
+// "<stem>.<id>.writing.<id>.part.<id>.room"): such a name is one of the
+// stem's too.
 long long temp_owner_of_kinds(const std::string& name, const std::string& stem,
                               const std::vector<std::string_view>& kinds) {
-    for (const std::string_view kind : kinds)
-        if (const long long pid = temp_owner(name, stem, kind); pid > 0) return pid;
-    for (const std::string_view outer : temp_kinds) {
-        if (name.size() <= outer.size() + 1 || !name.ends_with(outer) ||
-            name[name.size() - outer.size() - 1] != '.')
-            continue;
-        const std::size_t id_dot = name.rfind('.', name.size() - outer.size() - 2);
-        if (id_dot == std::string::npos) continue;
-        const std::string inner = name.substr(0, id_dot);
-        if (temp_owner(name, inner, outer) <= 0) continue;
+    std::string inner = name;
+    for (int depth = 0; depth < 4; ++depth) {
         for (const std::string_view kind : kinds)
             if (const long long pid = temp_owner(inner, stem, kind); pid > 0) return pid;
+        // one temporary name taken off the end: "<inner>.<id>.<kind>"
+        bool stripped = false;
+        for (const std::string_view outer : temp_kinds) {
+            if (inner.size() <= outer.size() + 1 || !inner.ends_with(outer) ||
+                inner[inner.size() - outer.size() - 1] != '.')
+                continue;
+            const std::size_t id_dot = inner.rfind('.', inner.size() - outer.size() - 2);
+            if (id_dot == std::string::npos || temp_owner(inner, inner.substr(0, id_dot), outer) <= 0)
+                continue;
+            inner.resize(id_dot);
+            stripped = true;
+            break;
+        }
+        if (!stripped) return 0;
     }
     return 0;
 }
@@ -304,9 +311,10 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
         if (!left_over(name, temp_owner_of_kinds(p.filename().string(), stem, kinds), claimed)) continue;
         std::error_code rc;
         if (fs::remove(p, rc))
-            diag_message("  Removed " + (target.has_parent_path() ? p.string() : p.filename().string()) + ": " +
-                         (what.empty() ? "the temporary file of " + file + " left by a run stopped while writing it"
-                                       : std::string(what)));
+            diag_message(
+                "  Removed " + (target.has_parent_path() ? p.string() : p.filename().string()) + ": " +
+                (what.empty() ? "the temporary file of " + file + " left by a run stopped while writing it"
+                              : std::string(what)));
         if (claimed) file_claim_drop(name);
     }
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "control/file_room.hpp"
-#include "control/temp_names.hpp"
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_model.hpp"

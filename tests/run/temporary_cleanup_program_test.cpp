@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "control/file_claims.hpp"
 #include "claims_fixture.hpp"
+#include "control/file_claims.hpp"
 
 namespace qel::runtest {
 
@@ -399,7 +399,8 @@ TEST_F(TemporaryCleanup, ALogThatCannotBeWrittenEndsEveryRunWithStatusOne) {
 // of a coupled run. A temporary file a run still going holds stays.
 TEST_F(TemporaryCleanup, EveryKindOfLeftoverGoesWithTheNextWriteOfItsFile) {
     const std::string outputs =
-        "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 900 sec\nELEV_OBS_CELLS_BEGIN\n150\nELEV_OBS_CELLS_END\n";
+        "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 900 sec\n"
+        "ELEV_OBS_CELLS_BEGIN\n150\nELEV_OBS_CELLS_END\n";
     short_basin_with(outputs + "HOT_START_TIME 0.25\n");
     ASSERT_EQ(run("basin.qecards"), 0);
     const std::string mine = std::to_string(::getpid());
@@ -436,6 +437,7 @@ TEST_F(TemporaryCleanup, EveryKindOfLeftoverGoesWithTheNextWriteOfItsFile) {
     cold.push_back({"basin_eta.dat." + gone + "-3.writing", "basin_eta.dat"});
     cold.push_back({"Hot_Start.h5." + gone + ".writing." + gone + ".part", "Hot_Start.h5"});
     cold.push_back({"Hot_Start.h5." + gone + ".writing." + gone + ".room", "Hot_Start.h5"});
+    cold.push_back({"Hot_Start.h5." + gone + ".writing." + gone + ".part." + gone + ".room", "Hot_Start.h5"});
     cold.push_back({"Hot_Start.h5." + gone + ".room", "Hot_Start.h5"});
     const std::vector<std::string> cold_held{"basin_sol.sup." + mine + ".tmp",
                                              "Hot_Start.h5." + mine + ".writing." + mine + ".part"};
@@ -463,8 +465,9 @@ TEST_F(TemporaryCleanup, EveryKindOfLeftoverGoesWithTheNextWriteOfItsFile) {
     // the coupled example's interpolation caches, in the flow's and the wave's folders
     clear();
     copy_example("plane-beach", "plane_beach.qecards", {{"DURATION_RUN 3.0 hrs", "DURATION_RUN 0.1 hrs"}});
-    const std::vector<leftover> coupled{{"Intpcoef_flwav.bin." + gone + ".tmp", "Intpcoef_flwav.bin"},
-                                        {"waves/Intpcoef_wavfl.bin." + gone + ".tmp", "waves/Intpcoef_wavfl.bin"}};
+    const std::vector<leftover> coupled{
+        {"Intpcoef_flwav.bin." + gone + ".tmp", "Intpcoef_flwav.bin"},
+        {"waves/Intpcoef_wavfl.bin." + gone + ".tmp", "waves/Intpcoef_wavfl.bin"}};
     place(coupled, {});
     ASSERT_EQ(run("plane_beach.qecards", 120), 0);
     check(coupled, {}, "");
@@ -480,8 +483,9 @@ TEST_F(TemporaryCleanup, ARunNamesNoTemporaryFileAfterAnotherAndLeavesNone) {
         std::function<void()> setup;
         const char* args;
     };
-    const std::string outputs = "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 900 sec\n"
-                                "ELEV_OBS_CELLS_BEGIN\n150\nELEV_OBS_CELLS_END\n";
+    const std::string outputs =
+        "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 900 sec\n"
+        "ELEV_OBS_CELLS_BEGIN\n150\nELEV_OBS_CELLS_END\n";
     const std::vector<case_run> cases{
         {"cold with hot starts", [&] { short_basin_with(outputs + "HOT_START_INTERVAL 0.25\n"); },
          "basin.qecards"},
@@ -561,6 +565,5 @@ TEST_F(TemporaryCleanup, AWriteThatDoesNotFitSaysWhyAndNamesTheFileAskedFor) {
         EXPECT_FALSE(fs::exists(dir_ / "Hot_Start.h5"));
     }
 }
-
 
 }  // namespace qel::runtest
