@@ -302,7 +302,8 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
     for (const fs::directory_entry& e : it)
         if (temp_owner_of_kinds(e.path().filename().string(), stem, kinds) > 0) found.push_back(e.path());
     for (const fs::path& p : found) {
-        const std::string name = p.string();
+        // (named as the run names its own temporary files: "x.7.tmp", not "./x.7.tmp")
+        const std::string name = target.has_parent_path() ? p.string() : p.filename().string();
         // A temporary file this run writes now is no leftover; a file the
         // run reads or writes only looks like one: an input, an output or
         // the log named so keeps its name, whatever it is called.
@@ -311,9 +312,9 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
         if (!left_over(name, temp_owner_of_kinds(p.filename().string(), stem, kinds), claimed)) continue;
         std::error_code rc;
         if (fs::remove(p, rc))
-            diag_message(
-                "  Removed " + (target.has_parent_path() ? p.string() : p.filename().string()) + ": " +
-                (what.empty() ? "the temporary file of " + file + " left by a run stopped while writing it"
+            diag_message("  Removed " + name + ": " +
+                         (what.empty()
+                              ? "the temporary file of " + file + " left by a run stopped while writing it"
                               : std::string(what)));
         if (claimed) file_claim_drop(name);
     }

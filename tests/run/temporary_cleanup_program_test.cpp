@@ -285,7 +285,7 @@ TEST_F(TemporaryCleanup, ATemporaryFileGoesOnlyWhenNoRunStillGoingHoldsIt) {
     for (const temp& t : temps) fs::remove(dir_ / t.name);
     short_basin_with("INITIAL_CONDITION_FILE Hot_Start.h5\n");
     place();
-    ASSERT_EQ(run("basin.qecards"), 0);
+    ASSERT_EQ(run("basin.qecards"), 0) << testfiles::file_text(dir_ / "stdout.txt");
     for (const temp& t : temps) {
         // (the continued run writes no hot start)
         if (t.of == "Hot_Start.h5") continue;
@@ -487,7 +487,7 @@ TEST_F(TemporaryCleanup, ARunNamesNoTemporaryFileAfterAnotherAndLeavesNone) {
         "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 900 sec\n"
         "ELEV_OBS_CELLS_BEGIN\n150\nELEV_OBS_CELLS_END\n";
     const std::vector<case_run> cases{
-        {"cold with hot starts", [&] { short_basin_with(outputs + "HOT_START_INTERVAL 0.25\n"); },
+        {"cold with hot starts", [&] { short_basin_with(outputs + "HOT_START_INTERVAL 0.2\n"); },
          "basin.qecards"},
         {"continued", [&] { short_basin_with(outputs + "INITIAL_CONDITION_FILE Hot_Start.h5\n"); },
          "basin.qecards"},
@@ -506,7 +506,7 @@ TEST_F(TemporaryCleanup, ARunNamesNoTemporaryFileAfterAnotherAndLeavesNone) {
         std::vector<fs::path> folders{dir_};
         if (fs::is_directory(dir_ / "waves")) folders.push_back(dir_ / "waves");
         names_made made(folders);
-        ASSERT_EQ(run(c.args, 120), 0);
+        ASSERT_EQ(run(c.args, 120), 0) << testfiles::file_text(dir_ / "stdout.txt");
         const std::set<std::string> names = made.read(dir_);
         ASSERT_FALSE(made.overflow());
         int temporaries = 0;
