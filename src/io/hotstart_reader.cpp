@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -368,10 +370,14 @@ void ascii_status_to_wet(const grid_geom& g, const mat1<int>& status, int nd, in
 
 std::string hotstart_temp_name(const std::string& folder) {
     // with this process's id: two runs started from one file at once each
-    // read their own copy; one left by a run stopped while it read its copy
-    // goes first (temp_name_beside)
-    remove_stale_temps(folder + "temp", "h5",
-                       "the copy of an initial condition file left by a run stopped while reading it");
+    // read their own copy; those left by runs stopped while they read theirs
+    // go first, once (a file made under this run's name since is passed over
+    // below)
+    static std::mutex once_mutex;
+    static std::set<std::string> cleaned;
+    if (const std::lock_guard lock(once_mutex); cleaned.insert(folder).second)
+        remove_stale_temps(folder + "temp", "h5",
+                           "the copy of an initial condition file left by a run stopped while reading it");
     std::string name = temp_name_beside(folder + "temp", "h5");
     // (a file made under that name since it was chosen is passed over)
     const std::string own = folder + "temp." + std::to_string(static_cast<long long>(::getpid()));
