@@ -53,6 +53,7 @@ std::string safe_file_name(const std::string& s) {
 void write_point_file(const std::filesystem::path& file, const tdb_grid& g, const mat1<float>& v, int i0,
                       int i1, int j0, int j1) {
     const std::filesystem::path tmp = temp_name_beside(file);
+    temp_file_held held(tmp.string());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) diag_error("Could not open file for writing: ", tmp.string());
@@ -69,6 +70,7 @@ void write_point_file(const std::filesystem::path& file, const tdb_grid& g, cons
     std::error_code ec;
     std::filesystem::rename(tmp, file, ec);
     if (ec) diag_error("Could not write file: ", file.string(), "  " + ec.message());
+    held.release();
 }
 
 }  // namespace

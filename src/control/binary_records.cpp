@@ -227,6 +227,7 @@ binary_record_writer::binary_record_writer(const std::filesystem::path& file, by
       order_(order == byte_order::big ? byte_order::big : byte_order::little),
       swap_(needs_swap(order_)) {
     input_guard_check_written(file.string(), "output file");
+    held_ = std::make_unique<temp_file_held>(temp_.string());
     out_.open(temp_, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out_.is_open()) throw io_error(io_error::kind::cannot_open, temp_.string(), "Could not create file");
     open_ = true;
@@ -274,6 +275,7 @@ void binary_record_writer::close() {
         std::filesystem::remove(temp_, ec2);
         throw io_error(io_error::kind::write_failed, target_.string(), "Could not replace file");
     }
+    held_->release();
 }
 
 }  // namespace qel

@@ -38,6 +38,8 @@
 
 namespace qel {
 
+class temp_file_held;
+
 enum class byte_order { little, big, detect };
 
 template <class T>
@@ -211,6 +213,7 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    std::unique_ptr<temp_file_held> held_;  // (no other run takes it for a leftover)
     std::ofstream out_;
     byte_order order_;
     bool swap_;

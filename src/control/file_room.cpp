@@ -6,39 +6,23 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include "control/temp_names.hpp"
 
 namespace qel {
 
-namespace {
-
-// The probes a run stopped by kill -9 left beside the file go at the run's
-// first write of it.
-void remove_old_probes(const std::string& file) {
-    static std::mutex mutex;
-    static std::set<std::string> done;
-    {
-        std::lock_guard lock(mutex);
-        if (!done.insert(file).second) return;
-    }
-    remove_stale_temps(file, "room");
-}
-
-}  // namespace
-
 std::string file_room_take(const std::string& file, std::uintmax_t bytes) {
     if (bytes == 0) return {};
-    remove_old_probes(file);
     struct stat st {};
     const bool existed = ::stat(file.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) return {};
     const off_t size = existed ? st.st_size : 0;
     // The probe holds the blocks of [size, size + bytes) only: as much disk
-    // as the write takes, and as far as the file-size limit counts.
-    const std::string probe = temp_name_beside(file, "room");
+    // as the write takes, and as far as the file-size limit counts. It is
+    // named after the file the user asked for, also when the write goes
+    // into a temporary file of it (the probes a run stopped by kill -9 left
+    // go when the run first names one: temp_name_beside).
+    const std::string probe = temp_name_beside(temp_file_target(file), "room");
     const temp_file_held held(probe);
     ::unlink(probe.c_str());  // left by a run stopped right here
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

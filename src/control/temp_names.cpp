@@ -1,5 +1,6 @@
 #include "control/temp_names.hpp"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -52,6 +53,19 @@ chosen_names& chosen() {
 }
 
 std::string free_temp_name(const std::string& file, std::string_view kind);
+bool held_here(const std::string& name);
+bool is_temp_kind(std::string_view kind);
+
+// The file each temporary name of this process was chosen for.
+struct temp_targets {
+    std::mutex mutex;
+    std::map<std::string, std::string> of;
+};
+
+temp_targets& targets() {
+    static temp_targets t;
+    return t;
+}
 
 }  // namespace
 
@@ -68,7 +82,16 @@ std::string temp_name_beside(const std::string& file, std::string_view kind) {
         }
         if (const auto it = c.names.find(key); it != c.names.end()) return it->second;
     }
+    // The leftovers of the file, of every kind, go before the run writes it
+    // (or takes its room) for the first time under a name of its own.
+    remove_stale_temps(file);
+    if (!is_temp_kind(kind)) remove_stale_temps(file, kind);
     std::string name = free_temp_name(file, kind);
+    {
+        temp_targets& t = targets();
+        std::lock_guard lock(t.mutex);
+        t.of[name] = file;
+    }
     std::lock_guard lock(c.mutex);
     if (c.changes == changes) c.names[key] = name;
     return name;
@@ -79,7 +102,9 @@ namespace {
 std::string free_temp_name(const std::string& file, std::string_view kind) {
     const std::string pid = std::to_string(static_cast<long long>(::getpid()));
     // The first of "<file>.<id>.<kind>", "<file>.<id>-1.<kind>", ... that is
-    // no file the run reads or writes and no other run's temporary file.
+    // no file the run reads or writes, no other run's temporary file and no
+    // file that is there (a leftover has gone already: what is left is not
+    // this run's to write over).
     for (int n = 0;; ++n) {
         std::string out = file;
         out += '.';
@@ -87,7 +112,11 @@ std::string free_temp_name(const std::string& file, std::string_view kind) {
         if (n > 0) out += '-' + std::to_string(n);
         out += '.';
         out += kind;
-        if (n >= 1000 || (!input_guard_in_use(out) && !claimed_by_another_run(out))) return out;
+        if (n >= 1000) return out;
+        if (input_guard_in_use(out) || claimed_by_another_run(out)) continue;
+        struct stat st {};
+        if (::lstat(out.c_str(), &st) == 0 && !held_here(out)) continue;
+        return out;
     }
 }
 
@@ -203,24 +232,41 @@ void temp_files_remove_held() {
 
 namespace {
 
-// The kinds of temporary file an output is written under.
-constexpr std::string_view temp_kinds[] = {"writing", "part", "compacting"};
+// The kinds of temporary file a file is written under, and the room probe.
+constexpr std::string_view temp_kinds[] = {"tmp", "writing", "part", "compacting", "room"};
+
+bool is_temp_kind(std::string_view kind) {
+    for (const std::string_view k : temp_kinds)
+        if (k == kind) return true;
+    return false;
+}
 
 // The process id that a temporary file of `stem` of one of `kinds` carries
-// (a room probe: "<stem>.<id>.room", or the probe of a temporary file,
-// "<stem>.<id>.<kind>.<id>.room"), or 0 when the name is none.
+// ("<stem>.<id>.<kind>"), or 0 when the name is none. Runs before this one
+// also built temporary names on temporary names (the first write of a hot
+// start, "<stem>.<id>.writing.<id>.part", and the room probes of those,
+// "<stem>.<id>.writing.<id>.part.<id>.room"): such a name is one of the
+// stem's too.
 long long temp_owner_of_kinds(const std::string& name, const std::string& stem,
                               const std::vector<std::string_view>& kinds) {
-    for (const std::string_view kind : kinds) {
-        if (const long long pid = temp_owner(name, stem, kind); pid > 0) return pid;
-        if (kind != "room" || !name.ends_with(".room")) continue;
-        // the probe of one of the temporary files of the stem
-        const std::size_t id_dot = name.rfind('.', name.size() - 6);
-        if (id_dot == std::string::npos) continue;
-        const std::string probed = name.substr(0, id_dot);
-        if (temp_owner(name, probed, "room") <= 0) continue;
-        for (const std::string_view k : temp_kinds)
-            if (const long long pid = temp_owner(probed, stem, k); pid > 0) return pid;
+    std::string inner = name;
+    for (int depth = 0; depth < 4; ++depth) {
+        for (const std::string_view kind : kinds)
+            if (const long long pid = temp_owner(inner, stem, kind); pid > 0) return pid;
+        // one temporary name taken off the end: "<inner>.<id>.<kind>"
+        bool stripped = false;
+        for (const std::string_view outer : temp_kinds) {
+            if (inner.size() <= outer.size() + 1 || !inner.ends_with(outer) ||
+                inner[inner.size() - outer.size() - 1] != '.')
+                continue;
+            const std::size_t id_dot = inner.rfind('.', inner.size() - outer.size() - 2);
+            if (id_dot == std::string::npos || temp_owner(inner, inner.substr(0, id_dot), outer) <= 0)
+                continue;
+            inner.resize(id_dot);
+            stripped = true;
+            break;
+        }
+        if (!stripped) return 0;
     }
     return 0;
 }
@@ -243,7 +289,8 @@ bool left_over(const std::string& name, long long pid, bool& claimed) {
     return pid == static_cast<long long>(::getpid()) || process_gone(pid);
 }
 
-void remove_stale(const std::string& file, const std::vector<std::string_view>& kinds) {
+void remove_stale(const std::string& file, const std::vector<std::string_view>& kinds,
+                  std::string_view what = {}) {
     const fs::path target(file);
     const std::string stem = target.filename().string();
     if (stem.empty()) return;
@@ -255,7 +302,8 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
     for (const fs::directory_entry& e : it)
         if (temp_owner_of_kinds(e.path().filename().string(), stem, kinds) > 0) found.push_back(e.path());
     for (const fs::path& p : found) {
-        const std::string name = p.string();
+        // (named as the run names its own temporary files: "x.7.tmp", not "./x.7.tmp")
+        const std::string name = target.has_parent_path() ? p.string() : p.filename().string();
         // A temporary file this run writes now is no leftover; a file the
         // run reads or writes only looks like one: an input, an output or
         // the log named so keeps its name, whatever it is called.
@@ -264,20 +312,34 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
         if (!left_over(name, temp_owner_of_kinds(p.filename().string(), stem, kinds), claimed)) continue;
         std::error_code rc;
         if (fs::remove(p, rc))
-            diag_message("  Removed " + (target.has_parent_path() ? p.string() : p.filename().string()) +
-                         ": the temporary file of " + file + " left by a run stopped while writing it");
+            diag_message("  Removed " + name + ": " +
+                         (what.empty()
+                              ? "the temporary file of " + file + " left by a run stopped while writing it"
+                              : std::string(what)));
         if (claimed) file_claim_drop(name);
     }
 }
 
 }  // namespace
 
-void remove_stale_temps(const std::string& file, std::string_view kind) {
-    remove_stale(file, {kind});
+void remove_stale_temps(const std::string& file, std::string_view kind, std::string_view what) {
+    remove_stale(file, {kind}, what);
 }
 
 void remove_stale_temps(const std::string& file) {
-    remove_stale(file, {temp_kinds[0], temp_kinds[1], temp_kinds[2], "room"});
+    remove_stale(file, {std::begin(temp_kinds), std::end(temp_kinds)});
+}
+
+std::string temp_file_target(const std::string& name) {
+    temp_targets& t = targets();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.of.find(name);
+    return it == t.of.end() ? name : it->second;
+}
+
+std::string temp_file_shown(const std::string& name) {
+    const std::string target = temp_file_target(name);
+    return target == name ? name : target + " (written as " + name + ")";
 }
 
 }  // namespace qel

@@ -12,7 +12,14 @@ namespace qel {
 
 // "<file>.<process id>.<kind>", or "<file>.<process id>-<n>.<kind>" with the
 // first n from 1 on that is free when that name is a file the run reads or
-// writes (an input, an output, the log) or another run's temporary file.
+// writes (an input, an output, the log), another run's temporary file or a
+// file that is there. The first time a run names a temporary file of
+// `file` (of any kind), the leftovers of `file` go (remove_stale_temps):
+// every temporary file is named here, so the next run that writes a file
+// removes what a run stopped while writing it left. A temporary file is
+// never named after another one: what is written into a temporary file
+// (the datasets of a hot start, the room its records take) is written
+// there directly, and a probe of its room is named after its file.
 std::string temp_name_beside(const std::string& file, std::string_view kind = "tmp");
 std::filesystem::path temp_name_beside(const std::filesystem::path& file, std::string_view kind = "tmp");
 
@@ -23,12 +30,23 @@ std::filesystem::path temp_name_beside(const std::filesystem::path& file, std::s
 // whatever process namespace it runs, and so does every file the run reads
 // or writes (an input, an output or the log that only carries such a name:
 // input_guard_in_use) and the temporary files this process writes now.
-void remove_stale_temps(const std::string& file, std::string_view kind);
+// `what` says what such a file is where "the temporary file of <file> left
+// by a run stopped while writing it" would not.
+void remove_stale_temps(const std::string& file, std::string_view kind, std::string_view what = {});
 
-// The same for every kind an output is written under ("writing", "part",
-// "compacting") and the room probes ("room", file_room.hpp) of the file and
-// of its temporary files: called at the first write of a file in a run.
+// The same for every kind a file is written under ("tmp", "writing", "part",
+// "compacting") and the room probes ("room", file_room.hpp), and for the
+// names earlier runs built on them ("<file>.<id>.writing.<id>.part").
 void remove_stale_temps(const std::string& file);
+
+// The file a temporary name of this run was chosen for (temp_name_beside),
+// or the name itself when it is none.
+std::string temp_file_target(const std::string& name);
+
+// How a message names a file that may be a temporary one of this run: the
+// file the user asked for, and the temporary name it is written under
+// ("Hot_Start.h5 (written as Hot_Start.h5.4711.writing)").
+std::string temp_file_shown(const std::string& name);
 
 // A temporary file of this process, claimed while it is held (no other run
 // takes it for a leftover), removed when the run ends before it is renamed: when the object goes without

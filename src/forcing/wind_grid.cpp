@@ -141,6 +141,7 @@ void write_wind_grid(const std::string& flow_path, met_state& ms) {
     input_guard_check_output(ms.wgrid_outfile, "wind grid file");
     const fs::path target(ms.wgrid_outfile);
     const fs::path temp = fs::path(temp_name_beside(ms.wgrid_outfile));
+    temp_file_held held(temp.string());
     {
         std::ofstream out(temp);
         for (int i = 1; i <= ms.wgrid_ni; ++i)
@@ -160,6 +161,7 @@ void write_wind_grid(const std::string& flow_path, met_state& ms) {
         fs::remove(temp, ec);
         diag_warning("Could not write the wind grid file: " + ms.wgrid_outfile);
     }
+    held.release();
 }
 
 // The coefficients of the cache when it fits this run's grids.

@@ -366,6 +366,7 @@ void check_not_geographic(const grid_geom& g, const std::string& file) {
 void write_listing(const std::string& file, const std::function<void(std::ostream&)>& body) {
     input_guard_check_output(file, "listing file");
     const std::string tmp = temp_name_beside(file);
+    temp_file_held held(tmp);
     std::error_code ec;
     {
         std::ofstream out(tmp, std::ios::out | std::ios::trunc);
@@ -383,6 +384,7 @@ void write_listing(const std::string& file, const std::function<void(std::ostrea
         std::filesystem::remove(tmp, ignored);
         diag_error("Could not write file: " + file, "  " + ec.message());
     }
+    held.release();
 }
 
 void read_grid_2dm(grid_geom& g, std::vector<node_str>& nodestr, const mesh_listings& listings) {

@@ -10,6 +10,7 @@
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_model.hpp"
@@ -120,7 +121,7 @@ void write_hotstart_grid(const std::string& file, const grid_geom& g) {
     const auto fail = [&](const std::string& what) {
         int st = 0;
         if (f >= 0) ko_close_file(f, st);
-        diag_error("Could not write the grid of hot start file: " + file, "  " + what,
+        diag_error("Could not write the grid of hot start file: " + temp_file_shown(file), "  " + what,
                    free_line("  Model-data library status:", status));
     };
     // (five arrays of the cells and their records)

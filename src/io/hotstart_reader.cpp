@@ -1,8 +1,15 @@
 #include "io/hotstart_reader.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -30,6 +37,43 @@ namespace fs = std::filesystem;
 // No water level of a coastal model lies this far from the datum (m).
 constexpr float max_ic_level = 1.0e4f;
 
+// Copies `from` to the new file `to`; empty when the copy is whole, else why
+// not, as the system says it (a full disk: "No space left on device"; the
+// file-size limit: "File too large"). A copy cut short is removed.
+std::string copy_whole(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return std::strerror(errno);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return std::strerror(err);
+    }
+    std::vector<char> buf(1 << 20);
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) err = errno;
+            break;
+        }
+        // (a write cut short is tried again for the rest, which then says
+        // why it cannot go on)
+        for (ssize_t done = 0; done < n && err == 0;) {
+            const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno != EINTR) err = errno;
+            if (w > 0) done += w;
+        }
+        if (err != 0) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && err == 0) err = errno;
+    if (err == 0) return {};
+    ::unlink(to.c_str());
+    return std::strerror(err);
+}
+
 // The copy an initial-condition file is read from; removed when the reader
 // leaves, by return or by a fatal error.
 class temp_copy {
@@ -38,11 +82,8 @@ public:
     // while the file is read)
     explicit temp_copy(const std::string& source)
         : name_(hotstart_temp_name(path_folder(source))), held_(name_) {
-        std::error_code ec;
-        fs::copy_file(source, name_, fs::copy_options::none, ec);
-        if (ec)
-            diag_error("Could not copy Initial Condition File: " + source, "  to: " + name_,
-                       "  " + ec.message());
+        if (const std::string why = copy_whole(source, name_); !why.empty())
+            diag_error("Could not copy Initial Condition File: " + source, "  to: " + name_, "  " + why);
     }
     temp_copy(const temp_copy&) = delete;
     temp_copy& operator=(const temp_copy&) = delete;
@@ -339,14 +380,21 @@ void ascii_status_to_wet(const grid_geom& g, const mat1<int>& status, int nd, in
 
 std::string hotstart_temp_name(const std::string& folder) {
     // with this process's id: two runs started from one file at once each
-    // read their own copy
-    const std::string stem = temp_name_beside(folder + "temp", "h5");
-    for (int k = 0;; ++k) {
-        const std::string name =
-            k == 0 ? stem : stem.substr(0, stem.size() - 3) + "_" + std::to_string(k) + ".h5";
-        std::error_code ec;
-        if (!fs::exists(name, ec) && !ec) return name;
-    }
+    // read their own copy; those left by runs stopped while they read theirs
+    // go first, once (a file made under this run's name since is passed over
+    // below)
+    static std::mutex once_mutex;
+    static std::set<std::string> cleaned;
+    if (const std::lock_guard lock(once_mutex); cleaned.insert(folder).second)
+        remove_stale_temps(folder + "temp", "h5",
+                           "the copy of an initial condition file left by a run stopped while reading it");
+    std::string name = temp_name_beside(folder + "temp", "h5");
+    // (a file made under that name since it was chosen is passed over)
+    const std::string own = folder + "temp." + std::to_string(static_cast<long long>(::getpid()));
+    std::error_code ec;
+    for (int k = 1; k < 1000 && (fs::exists(fs::symlink_status(name, ec)) || input_guard_in_use(name)); ++k)
+        name = own + "-" + std::to_string(k) + ".h5";
+    return name;
 }
 
 float read_last_out_time(const hotstart_solution& sol) {

@@ -34,8 +34,9 @@ void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f);
 // missing.
 float read_last_out_time(const hotstart_solution& sol);
 
-// A name "temp.<process id>.h5", "temp.<process id>_1.h5", ... in `folder`
-// that no file has yet.
+// The name "temp.<process id>.h5" in `folder` (or "temp.<process id>-1.h5",
+// ... where that one is taken) that the initial-condition file is copied
+// to before it is read; the copies left by runs stopped meanwhile go first.
 std::string hotstart_temp_name(const std::string& folder);
 
 }  // namespace qel

@@ -6,6 +6,7 @@
 
 #include "control/file_room.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_handle.hpp"
 
@@ -29,7 +30,8 @@ hid_t memory_type(state_array::kind k) {
 
 void write_restart_state(const std::string& file, double time, const state_list& arrays) {
     auto fail = [&file](const std::string& what) {
-        diag_error("Could not write the running state into hot start file: " + file, "  " + what);
+        diag_error("Could not write the running state into hot start file: " + temp_file_shown(file),
+                   "  " + what);
     };
     // the room of every array and of the group's records first: a file cut
     // off by a full disk or the file-size limit would not open

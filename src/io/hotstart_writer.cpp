@@ -62,8 +62,8 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     const std::string target(text_trimmed(hs.hs_file));
     const std::string tmp = temp_name_beside(target, "writing");
     std::error_code ec;
-    remove_stale_temps(target);  // left over from a run stopped while writing
-    // (gone when the write fails or a stop signal cuts it short)
+    // (leftovers of a run stopped while writing went as the name was chosen;
+    // this one is gone when the write fails or a stop signal cuts it short)
     temp_file_held held(tmp);
     const std::string_view dir = hs.hs_path;
     const grid_geom& g = f.grid;

@@ -37,7 +37,8 @@ public:
     }
 
     [[noreturn]] void fail(std::string_view what, int status) {
-        diag_error(std::string(what), path_, "  File: " + file_, "  Status: " + std::to_string(status));
+        diag_error(std::string(what), path_, "  File: " + temp_file_shown(file_),
+                   "  Status: " + std::to_string(status));
     }
     void check(int status, std::string_view what) {
         if (status < 0) fail(what, status);
@@ -55,9 +56,10 @@ public:
         int st = 0;
         std::error_code ec;
         std::string target = file_;
-        if (!std::filesystem::exists(file_, ec)) {
+        // (a temporary file of the run, the hot start's, is written as it is:
+        // no temporary name is made on another)
+        if (!std::filesystem::exists(file_, ec) && temp_file_target(file_) == file_) {
             fresh_ = temp_name_beside(file_, "part");
-            remove_stale_temps(file_);
             fresh_held_.emplace(fresh_);
             target = fresh_;
         }
@@ -65,7 +67,7 @@ public:
         // record), the time and the dataset's and file's own records
         const std::uintmax_t room = 2 * sizeof(float) * values + 16384;
         if (const std::string why = file_room_take(target, room); !why.empty())
-            diag_error("Could not write time step of dataset: " + path_, "  File: " + file_,
+            diag_error("Could not write time step of dataset: " + path_, "  File: " + temp_file_shown(file_),
                        "  No room for the record: " + why, "  The file keeps the records written before it");
         ko_open_or_create_file(target, fid_, st);
         if (st < 0) {

@@ -327,8 +327,7 @@ void output_file_afresh(const std::string& file) {
                        "  Move it away, or start the run in another folder");
     }
     const std::string tmp = temp_name(file);
-    const temp_file_held held(tmp);       // (renamed over the file when complete)
-    remove_stale_temps(file);  // left over from a run stopped while making it
+    const temp_file_held held(tmp);  // (renamed over the file when complete)
     hid_t id = -1;
     int status = 0;
     ko_create_file(tmp, readwrite, id, status);
@@ -345,7 +344,6 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)
     std::error_code ec;
-    remove_stale_temps(file);  // left over from a run stopped while writing it
     fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
     if (ec)
         diag_error("Could not continue output file " + file, "  Could not copy it to " + tmp,
@@ -373,7 +371,6 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     // made, the cut file (of the same records) takes the file's place.
     const std::string compact = temp_name_beside(file, "compacting");
     const temp_file_held compact_held(compact);
-    remove_stale_temps(file, "compacting");
     if (compact_copy(tmp, compact)) {
         fs::remove(tmp, ec);
         put_in_place(compact, file);

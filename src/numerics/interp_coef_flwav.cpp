@@ -232,6 +232,7 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
     // The method of every wave cell, written beside and renamed into place.
     const std::filesystem::path target(xyz_path);
     const std::filesystem::path tmp = temp_name_beside(target);
+    temp_file_held held(tmp.string());
     {
         std::ofstream f(tmp, std::ios::out | std::ios::trunc);
         if (!f.is_open()) diag_error("Could not open file for writing", free_line("  File: ", tmp.string()));
@@ -250,6 +251,7 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
     if (ec)
         diag_error("Could not replace file", free_line("  File: ", target.string()),
                    free_line("  ", ec.message()));
+    held.release();
 }
 
 namespace {

@@ -78,6 +78,7 @@ int counter_read(const std::string& file) {
 
 void counter_write(const std::string& file, int count) {
     const std::string tmp = temp_name_beside(file);
+    temp_file_held held(tmp);
     {
         std::ofstream out(tmp, std::ios::trunc);
         out << ' ' << count + 1 << '\n';
@@ -87,6 +88,7 @@ void counter_write(const std::string& file, int count) {
     std::error_code ec;
     std::filesystem::rename(tmp, file, ec);
     if (ec) diag_error("Could not replace the steering-cycle counter file " + file, ec.message());
+    held.release();
     wave_print({"", " *** Please check Cycle Number ***", wave_line("     You are in Cycle", count + 1),
                 "     Check Cycle Number is correct not!!", " *** Modify " + file + " for correct cycle?",
                 ""});

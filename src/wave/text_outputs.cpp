@@ -19,8 +19,7 @@ namespace qel {
 void wave_text_file::create(const std::string& name) {
     close();
     name_ = name;
-    tmp_ = temp_name_beside(name, "part");
-    remove_stale_temps(name);  // left over from a run stopped while writing it
+    tmp_ = temp_name_beside(name, "part");  // (leftovers of a stopped run go first)
     held_ = std::make_shared<temp_file_held>(tmp_);
     whole_ = 0;
     out_ = std::make_shared<std::ofstream>(tmp_, std::ios::out | std::ios::trunc);

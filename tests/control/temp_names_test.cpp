@@ -78,6 +78,31 @@ TEST(TempNames, StaleTemporariesGoThoseOfALiveRunStay) {
     remove_stale_temps("nowhere/hs.h5", "writing");
 }
 
+// Naming a temporary file of a file removes what stopped runs left of that
+// file, of every kind and under the names earlier runs built on temporary
+// names; the name says which file it is for.
+TEST(TempNames, NamingATemporaryFileRemovesTheLeftoversOfItsFile) {
+    const std::string dead = pid_text(gone_process()), live = pid_text(::getppid()),
+                      own = pid_text(::getpid());
+    const std::vector<std::string> gone{"x.txt." + dead + ".tmp",
+                                        "x.txt." + dead + ".room",
+                                        "x.txt." + dead + ".writing." + dead + ".part",
+                                        "x.txt." + dead + ".part." + dead + ".room",
+                                        "x.txt." + dead + ".writing." + dead + ".part." + dead + ".room",
+                                        "x.txt." + own + ".tmp"};
+    const std::vector<std::string> kept{"x.txt." + live + ".tmp", "x.txt.tmp", "y.txt." + dead + ".tmp",
+                                        "x.txt." + dead + ".tmp.bak"};
+    for (const auto& n : gone) std::ofstream(n) << "partial";
+    for (const auto& n : kept) std::ofstream(n) << "other";
+    const std::string name = temp_name_beside(std::string("x.txt"));
+    EXPECT_EQ(name, "x.txt." + own + ".tmp");
+    for (const auto& n : gone) EXPECT_FALSE(fs::exists(n)) << n;
+    for (const auto& n : kept) EXPECT_TRUE(fs::exists(n)) << n;
+    EXPECT_EQ(temp_file_target(name), "x.txt");
+    EXPECT_EQ(temp_file_shown(name), "x.txt (written as " + name + ")");
+    EXPECT_EQ(temp_file_shown("x.txt"), "x.txt");
+}
+
 }  // namespace
 
 // A temporary file held while it is written goes when the write ends

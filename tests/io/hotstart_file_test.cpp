@@ -232,7 +232,7 @@ TEST_F(HotstartFile, ATemporaryNameNeverTakesAnExistingFile) {
     { std::ofstream(dir_ / "temp.h5") << "user data"; }
     EXPECT_EQ(hotstart_temp_name(dir_.string() + "/"), (dir_ / (own + ".h5")).string());
     { std::ofstream(dir_ / (own + ".h5")) << "user data"; }
-    EXPECT_EQ(hotstart_temp_name(dir_.string() + "/"), (dir_ / (own + "_1.h5")).string());
+    EXPECT_EQ(hotstart_temp_name(dir_.string() + "/"), (dir_ / (own + "-1.h5")).string());
     fill_state();
     hotstart_fields f{g_, fs_};
     write_hotstart_file(hs_, env(), f, 1.0f);
@@ -241,7 +241,7 @@ TEST_F(HotstartFile, ATemporaryNameNeverTakesAnExistingFile) {
     read_initial_cond(rd, f, hotstart_solution{});
     EXPECT_EQ(file_text(dir_ / "temp.h5"), "user data");
     EXPECT_EQ(file_text(dir_ / (own + ".h5")), "user data");
-    EXPECT_FALSE(fs::exists(dir_ / (own + "_1.h5")));
+    EXPECT_FALSE(fs::exists(dir_ / (own + "-1.h5")));
 }
 
 TEST_F(HotstartFile, MissingFilesAndVelocities) {

@@ -10,15 +10,19 @@
 // A run whose log cannot be written any more (here cut by the file-size
 // limit of the process) ends with exit status 1 and the one error naming
 // the log, the wave-only and the coupled run as the flow run: never an abort.
+#include <sys/inotify.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "control/file_claims.hpp"
 #include "claims_fixture.hpp"
+#include "control/file_claims.hpp"
 
 namespace qel::runtest {
 
@@ -45,6 +49,61 @@ std::string wind_cards(const std::string& file) {
     return "WIND_PRESSURE_SINGLE_FILE " + file +
            "\nWIND_PRESSURE_GRID_PARAM 2 2 500 -100 500 2200\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
 }
+
+// A temporary name of a run: "<file>.<process id>[-<n>].<kind>", or the copy
+// of an initial-condition file "temp.<process id>[-<n>].h5". `of` is the file
+// whose temporary file it is.
+bool temporary_name(const std::string& name, std::string* of = nullptr) {
+    static const std::regex temp(R"((.+)\.[0-9]+(-[0-9]+)?\.(tmp|writing|part|compacting|room))");
+    static const std::regex copy(R"((.*/)?temp\.[0-9]+(-[0-9]+)?\.h5)");
+    std::smatch m;
+    if (std::regex_match(name, m, temp)) {
+        if (of != nullptr) *of = m[1].str();
+        return true;
+    }
+    if (std::regex_match(name, m, copy)) {
+        if (of != nullptr) *of = "temp.h5";
+        return true;
+    }
+    return false;
+}
+
+// Every name made (created or renamed into) in the folders watched while it
+// is alive.
+class names_made {
+public:
+    explicit names_made(const std::vector<fs::path>& folders) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (const fs::path& f : folders)
+            watches_[::inotify_add_watch(fd_, f.c_str(), IN_CREATE | IN_MOVED_TO)] = f.filename().string();
+    }
+    ~names_made() { ::close(fd_); }
+    names_made(const names_made&) = delete;
+    names_made& operator=(const names_made&) = delete;
+
+    // The names made so far, each with the folder's name in front but the first's.
+    std::set<std::string> read(const fs::path& first) {
+        alignas(inotify_event) char buf[1 << 16];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if ((e->mask & IN_Q_OVERFLOW) != 0) overflow_ = true;
+                if (e->len > 0) {
+                    const std::string folder = watches_[e->wd];
+                    names_.insert((folder == first.filename().string() ? "" : folder + "/") + e->name);
+                }
+                p += sizeof(inotify_event) + e->len;
+            }
+        return names_;
+    }
+    bool overflow() const { return overflow_; }
+
+private:
+    int fd_ = -1;
+    std::map<int, std::string> watches_;
+    std::set<std::string> names_;
+    bool overflow_ = false;
+};
 
 class TemporaryCleanup : public claims_fixture {
 protected:
@@ -226,7 +285,7 @@ TEST_F(TemporaryCleanup, ATemporaryFileGoesOnlyWhenNoRunStillGoingHoldsIt) {
     for (const temp& t : temps) fs::remove(dir_ / t.name);
     short_basin_with("INITIAL_CONDITION_FILE Hot_Start.h5\n");
     place();
-    ASSERT_EQ(run("basin.qecards"), 0);
+    ASSERT_EQ(run("basin.qecards"), 0) << testfiles::file_text(dir_ / "stdout.txt");
     for (const temp& t : temps) {
         // (the continued run writes no hot start)
         if (t.of == "Hot_Start.h5") continue;
@@ -329,6 +388,181 @@ TEST_F(TemporaryCleanup, ALogThatCannotBeWrittenEndsEveryRunWithStatusOne) {
             }
         }
         EXPECT_GE(log_cut, k.kib_to > 3 ? 8 : 3) << k.args;
+    }
+}
+
+// The leftovers of every file a run writes go with its next write, each
+// named, whatever the file: the super and ASCII dataset files, the point
+// file, the observation files, the hot start (also under the names runs
+// before this one built on its temporary name), the copy of the
+// initial-condition file a continued run reads, the interpolation caches
+// of a coupled run. A temporary file a run still going holds stays.
+TEST_F(TemporaryCleanup, EveryKindOfLeftoverGoesWithTheNextWriteOfItsFile) {
+    const std::string outputs =
+        "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 900 sec\n"
+        "ELEV_OBS_CELLS_BEGIN\n150\nELEV_OBS_CELLS_END\n";
+    short_basin_with(outputs + "HOT_START_TIME 0.25\n");
+    ASSERT_EQ(run("basin.qecards"), 0);
+    const std::string mine = std::to_string(::getpid());
+    struct leftover {
+        std::string name, of;
+    };
+    const auto check = [&](const std::vector<leftover>& left, const std::vector<std::string>& held,
+                           const std::string& said_of_copy) {
+        for (const leftover& l : left) {
+            SCOPED_TRACE(l.name);
+            EXPECT_FALSE(fs::exists(dir_ / l.name));
+            const std::string said =
+                "  Removed " + l.name + ": " +
+                (l.of.empty() ? said_of_copy
+                              : "the temporary file of " + l.of + " left by a run stopped while writing it");
+            EXPECT_EQ(count("stdout.txt", said), 1) << said;
+            EXPECT_EQ(count("QEL_DIAG.txt", said), 1) << said;
+        }
+        for (const std::string& h : held) EXPECT_EQ(testfiles::file_text(dir_ / h), "a run still going") << h;
+    };
+    const auto place = [&](const std::vector<leftover>& left, const std::vector<std::string>& held) {
+        for (const leftover& l : left) write(l.name, "left by a run killed while writing it");
+        for (const std::string& h : held) {
+            write(h, "a run still going");
+            hold(h);
+        }
+    };
+
+    // a cold run again, which writes every file anew
+    std::vector<leftover> cold;
+    for (const char* f : {"basin_sol.sup", "basin.xy", "basin_eta.txt", "basin_u.txt", "basin_v.txt",
+                          "basin_eta.dat", "basin_vel.dat"})
+        cold.push_back({std::string(f) + "." + gone + ".tmp", f});
+    cold.push_back({"basin_eta.dat." + gone + "-3.writing", "basin_eta.dat"});
+    cold.push_back({"Hot_Start.h5." + gone + ".writing." + gone + ".part", "Hot_Start.h5"});
+    cold.push_back({"Hot_Start.h5." + gone + ".writing." + gone + ".room", "Hot_Start.h5"});
+    cold.push_back({"Hot_Start.h5." + gone + ".writing." + gone + ".part." + gone + ".room", "Hot_Start.h5"});
+    cold.push_back({"Hot_Start.h5." + gone + ".room", "Hot_Start.h5"});
+    const std::vector<std::string> cold_held{"basin_sol.sup." + mine + ".tmp",
+                                             "Hot_Start.h5." + mine + ".writing." + mine + ".part"};
+    place(cold, cold_held);
+    ASSERT_EQ(run("basin.qecards"), 0);
+    check(cold, cold_held, "");
+    file_claims_drop_all();
+    for (const std::string& h : cold_held) fs::remove(dir_ / h);
+
+    // continued from the hot start: the copy of it that a run stopped while
+    // reading it left, and the leftovers of the files it goes on in
+    short_basin_with(outputs + "INITIAL_CONDITION_FILE Hot_Start.h5\n");
+    fs::copy_file(dir_ / "Hot_Start.h5", dir_ / ("temp." + gone + ".h5"));
+    const std::vector<leftover> continued{{"temp." + gone + ".h5", ""},
+                                          {"temp." + gone + "-1.h5", ""},
+                                          {"basin_eta.txt." + gone + ".writing", "basin_eta.txt"},
+                                          {"basin_vel.dat." + gone + ".tmp", "basin_vel.dat"}};
+    const std::vector<std::string> continued_held{"temp." + mine + ".h5"};
+    place({continued.begin() + 1, continued.end()}, continued_held);
+    ASSERT_EQ(run("basin.qecards"), 0);
+    check(continued, continued_held,
+          "the copy of an initial condition file left by a run stopped while reading it");
+    file_claims_drop_all();
+
+    // the coupled example's interpolation caches, in the flow's and the wave's folders
+    clear();
+    copy_example("plane-beach", "plane_beach.qecards", {{"DURATION_RUN 3.0 hrs", "DURATION_RUN 0.1 hrs"}});
+    const std::vector<leftover> coupled{
+        {"Intpcoef_flwav.bin." + gone + ".tmp", "Intpcoef_flwav.bin"},
+        {"waves/Intpcoef_wavfl.bin." + gone + ".tmp", "waves/Intpcoef_wavfl.bin"}};
+    place(coupled, {});
+    ASSERT_EQ(run("plane_beach.qecards", 120), 0);
+    check(coupled, {}, "");
+}
+
+// A run names no temporary file after another one (the datasets of a hot
+// start are written into its temporary file as they are, and a probe of
+// the room a record takes is named after the file the user asked for),
+// and leaves none: flow, continued and coupled.
+TEST_F(TemporaryCleanup, ARunNamesNoTemporaryFileAfterAnotherAndLeavesNone) {
+    struct case_run {
+        const char* name;
+        std::function<void()> setup;
+        const char* args;
+    };
+    const std::string outputs =
+        "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 900 sec\n"
+        "ELEV_OBS_CELLS_BEGIN\n150\nELEV_OBS_CELLS_END\n";
+    const std::vector<case_run> cases{
+        {"cold with hot starts", [&] { short_basin_with(outputs + "HOT_START_INTERVAL 0.2\n"); },
+         "basin.qecards"},
+        {"continued", [&] { short_basin_with(outputs + "INITIAL_CONDITION_FILE Hot_Start.h5\n"); },
+         "basin.qecards"},
+        {"coupled",
+         [&] {
+             clear();
+             copy_example("plane-beach", "plane_beach.qecards",
+                          {{"DURATION_RUN 3.0 hrs", "DURATION_RUN 0.1 hrs"},
+                           {"END_PARAMETERS", "HOT_START_TIME 0.05\nEND_PARAMETERS"}});
+         },
+         "plane_beach.qecards"},
+    };
+    for (const case_run& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setup();
+        std::vector<fs::path> folders{dir_};
+        if (fs::is_directory(dir_ / "waves")) folders.push_back(dir_ / "waves");
+        names_made made(folders);
+        ASSERT_EQ(run(c.args, 120), 0) << testfiles::file_text(dir_ / "stdout.txt");
+        const std::set<std::string> names = made.read(dir_);
+        ASSERT_FALSE(made.overflow());
+        int temporaries = 0;
+        for (const std::string& n : names) {
+            std::string of;
+            if (!temporary_name(n, &of)) continue;
+            ++temporaries;
+            EXPECT_FALSE(temporary_name(of)) << n << " is named after the temporary file " << of;
+            EXPECT_FALSE(fs::exists(dir_ / n)) << n << " is left";
+        }
+        // (the run did write under temporary names)
+        EXPECT_GT(temporaries, 3);
+    }
+}
+
+// A copy of the initial-condition file that does not fit says why (the
+// file-size limit of the process here, "File too large"; a full disk "No
+// space left on device"), and a hot start that does not fit names the file
+// the run was asked for and the temporary file it was written as; neither
+// leaves a temporary file.
+TEST_F(TemporaryCleanup, AWriteThatDoesNotFitSaysWhyAndNamesTheFileAskedFor) {
+    short_basin_with("HOT_START_TIME 0.25\n");
+    ASSERT_EQ(run("basin.qecards"), 0);
+    const auto kib = static_cast<int>(fs::file_size(dir_ / "Hot_Start.h5") / 1024);
+    ASSERT_GT(kib, 40);
+
+    short_basin_with("INITIAL_CONDITION_FILE Hot_Start.h5\n");
+    EXPECT_EQ(run_limited("basin.qecards", kib / 2), 1);
+    const std::vector<std::string> out = lines("stdout.txt");
+    const long at = find(out, "ERROR: Could not copy Initial Condition File: Hot_Start.h5");
+    ASSERT_GE(at, 0) << testfiles::file_text(dir_ / "stdout.txt");
+    ASSERT_LT(static_cast<std::size_t>(at + 2), out.size());
+    EXPECT_TRUE(std::regex_match(out[at + 1], std::regex("  to: temp\\.[0-9]+\\.h5"))) << out[at + 1];
+    EXPECT_EQ(out[at + 2], "  File too large");
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_FALSE(temporary_name(e.path().filename().string())) << e.path();
+
+    // the hot start cut at each of a few sizes below its whole size
+    short_basin_with("HOT_START_TIME 0.25\n");
+    for (const int limit : {kib / 3, kib / 2, 2 * kib / 3, kib - 8}) {
+        SCOPED_TRACE("limit " + std::to_string(limit) + " KiB");
+        fs::remove(dir_ / "Hot_Start.h5");
+        EXPECT_EQ(run_limited("basin.qecards", limit), 1);
+        // (the error, or the line of it that names the file)
+        const std::regex asked(".* Hot_Start\\.h5 \\(written as Hot_Start\\.h5\\.[0-9]+\\.writing\\)");
+        int named = 0;
+        for (const std::string& l : lines("stdout.txt")) {
+            if (std::regex_match(l, asked))
+                ++named;
+            else
+                EXPECT_EQ(l.find(".writing"), std::string::npos) << l;
+        }
+        EXPECT_EQ(named, 1) << testfiles::file_text(dir_ / "stdout.txt");
+        for (const auto& f : fs::directory_iterator(dir_))
+            EXPECT_FALSE(temporary_name(f.path().filename().string())) << f.path();
+        EXPECT_FALSE(fs::exists(dir_ / "Hot_Start.h5"));
     }
 }
 
