@@ -290,7 +290,10 @@ TEST_F(WaveWindDirection, WindFileGivesTheRecordItsCellsMeanSpeed) {
         const std::vector<float> file = heights();
         ASSERT_EQ(file.size(), header.size());
         ASSERT_EQ(file.size(), 600u);
-        for (std::size_t n = 0; n < file.size(); ++n) EXPECT_NEAR(file[n], header[n], 1e-5f) << "cell " << n;
+        float most = 0.0f;
+        for (std::size_t n = 0; n < file.size(); ++n) most = std::fmax(most, std::fabs(file[n] - header[n]));
+        EXPECT_LT(most, 1e-5f) << "seaward column " << file[2 * 100] << " against " << header[2 * 100]
+                               << ", 5 km " << file[2 * 100 + 99] << " against " << header[2 * 100 + 99];
     }
     // cells of 10 and 30 m/s (6, 8 and 18, 24) in a checkerboard
     ASSERT_EQ(run_case(
