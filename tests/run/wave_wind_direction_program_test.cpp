@@ -104,9 +104,9 @@ protected:
         write("case.sim",
               std::string("QEL       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n") +
                   (file ? "WIND  case.wnd\n" : "") + (nest ? "NEST  case.nst\n" : "") + "KOLF  case.h5\n");
-        write("case.opt", std::string("0 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n") +
-                              (nest ? "1\n" + std::to_string(g.ni / 2) + ' ' + std::to_string(g.nj / 2) + '\n'
-                                    : "0\n"));
+        write("case.opt",
+              std::string("0 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n") +
+                  (nest ? "1\n" + std::to_string(g.ni / 2) + ' ' + std::to_string(g.nj / 2) + '\n' : "0\n"));
         std::ostringstream dep, wnd;
         dep << g.ni << ' ' << g.nj << ' ' << g.dx << '\n';
         wnd << g.ni << ' ' << g.nj << "\n1\n";
@@ -253,7 +253,7 @@ TEST_F(WaveWindDirection, SwellUnderTheWindSetsTheSeaItGrowsFrom) {
         float hs, seaward, at5km;
     };
     const scase cases[] = {
-        {0.0f, 0.091f, 0.502f},   {readme_swell, 0.091f, 0.502f}, {0.0199f, 0.091f, 0.502f},
+        {0.0f, 0.091f, 0.502f},    {readme_swell, 0.091f, 0.502f}, {0.0199f, 0.091f, 0.502f},
         {0.0201f, 0.114f, 0.493f}, {0.03f, 0.114f, 0.493f},        {0.049f, 0.114f, 0.493f},
         {0.051f, 0.051f, 0.406f},  {0.1f, 0.100f, 0.385f},         {0.2f, 0.200f, 0.377f},
     };
@@ -263,7 +263,8 @@ TEST_F(WaveWindDirection, SwellUnderTheWindSetsTheSeaItGrowsFrom) {
         EXPECT_NEAR(height(1, 3), c.seaward, 0.001f);
         EXPECT_NEAR(height(100, 3), c.at5km, 0.001f);
         // the frequencies the record starts with
-        EXPECT_TRUE(has_line("QEL_DIAG.txt", c.hs < 0.02f ? "Total frequency bin = 31" : "Total frequency bin = 37"));
+        EXPECT_TRUE(
+            has_line("QEL_DIAG.txt", c.hs < 0.02f ? "Total frequency bin = 31" : "Total frequency bin = 37"));
     }
 }
 
