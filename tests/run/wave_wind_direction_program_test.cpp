@@ -200,8 +200,8 @@ TEST_F(WaveWindDirection, WindAcrossTheGridBringsInTheSeaOfTheGridsWidth) {
 // 0.089, 0.097, 0.150 and 0.502 m at 0.3, 1, 2 and 5 km (theirs 0.175,
 // 0.315, 0.439 and 0.665), 0.091 m at the seaward column; 15 m/s over 10 m
 // 0.048, 0.059, 0.119 and 0.502 m (theirs 0.131, 0.238, 0.334 and 0.519).
-// Over 300 m (the grid turned, 6 x 100 cells) the sea holds 0.091 m, as at
-// 300 m of the long grid. Against the march it raises no sea (the swell
+// Over 300 m (the grid turned, 6 x 100 cells) the sea holds 0.091 m at the
+// seaward column and 0.089 m at the far end, as at 300 m of the long grid. Against the march it raises no sea (the swell
 // stays under 0.03 m) and is named.
 TEST_F(WaveWindDirection, WindAlongTheMarchGrowsBelowTheFetchLimitedCurve) {
     struct curve {
