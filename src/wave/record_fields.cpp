@@ -456,13 +456,14 @@ void wind_field(wave_model& wm, int NI, int NJ) {
     } else {
         read_wind_record(wm, NI, NJ, g.imod, sv.wind_u, sv.wind_v, nullptr);
     }
-    // The record's wind: the mean speed over the cells, halved, and the
-    // direction of the fastest cell.
+    // The record's wind: the mean of the cells' speeds,
+    //   U = (1 / (ni nj)) sum_ij sqrt(u_ij^2 + v_ij^2),
+    // and the direction of the fastest cell.
     float wmax = 0.0f;
     double sum = 0.0;
     if (const float dir = fastest_wind(sv.wind_u, sv.wind_v, g.ni, g.nj, wmax, sum); wmax > 0.0f) s.wind_dir = dir;
     wm.pass.wind_max = wmax;
-    s.wind_speed = static_cast<float>(sum / (2.0 * g.ni * g.nj));
+    s.wind_speed = static_cast<float>(sum / (static_cast<double>(g.ni) * g.nj));
     // A wind-only record: the seaward column is land.
     if (s.hs0 < 0.005f && s.wind_speed >= 0.1f) {
         for (int j = 1; j <= g.nj; ++j) g.depth_wl(1, j) = -100.0f;

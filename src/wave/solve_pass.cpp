@@ -152,14 +152,11 @@ void wave_growth_check(wave_model& wm) {
                    (17.8f * std::sqrt(wm.cst.g * s.peak_freq));
         // A wind across the grid grows its sea over the grid's width along
         // the wind, F = width / |sin theta_w|: Hw is held to the fetch-limited
-        // height of that fetch in the boundary column's mean depth, of the
-        // wind's own speed (a wind file's record speed is half its cells'
-        // mean speed).
+        // height of that fetch in the boundary column's mean depth (a wind
+        // file's record speed is the mean of its cells' speeds).
         const float sin_w = std::fabs(std::sin(theta_w));
-        const float u_wind = wm.cycles.wind_on ? 2.0f * U : U;
         if (hw > 0.0f && sin_w > 0.0f)
-            hw = std::fmin(hw,
-                           fetch_limited_height(u_wind, boundary_depth(g), grid_width(g) / sin_w, wm.cst.g));
+            hw = std::fmin(hw, fetch_limited_height(U, boundary_depth(g), grid_width(g) / sin_w, wm.cst.g));
         if (hw > s.hs0) {
             wave_print(
                 {wave_line("Max Windwave(m) =", hw, "m, wind speed =", U), "*** Inflat incident wave ***"});

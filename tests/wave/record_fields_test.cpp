@@ -247,14 +247,19 @@ TEST_F(RecordFields, EachRecordHasItsOwnWindMaximum) {
     write("case.wnd",
           "1 1\n1\n" + uniform_pairs(NI, NJ, 10.0f, 0.0f) + "2\n" + uniform_pairs(NI, NJ, 5.0f, 0.0f));
     make({}, {rec{5.0f, 0.0f}, rec{5.0f, 0.0f}}, "WIND  case.wnd\n");
-    std::vector<float> speed;
-    const auto out = records(2, [&](int) { speed.push_back(wm_.pass.wind_max); });
+    std::vector<float> speed, record;
+    const auto out = records(2, [&](int) {
+        speed.push_back(wm_.pass.wind_max);
+        record.push_back(wm_.spc.wind_speed);
+    });
     const auto maxima = numbers_after(out, "Max internal-grid wind (m/sec, deg)=");
     ASSERT_EQ(maxima.size(), 2u);
     EXPECT_FLOAT_EQ(maxima[0], 10.0f);
     EXPECT_FLOAT_EQ(maxima[1], 5.0f);
     EXPECT_EQ(speed, (std::vector<float>{10.0f, 5.0f}));
-    // the record wind: the mean speed halved
+    // the record wind: the mean of the cells' speeds, the header's 5 m/s
+    // whatever
+    EXPECT_EQ(record, (std::vector<float>{10.0f, 5.0f}));
     EXPECT_TRUE(has(out, "Max internal-grid wind (m/sec, deg)= 5.0 0.0"));
 }
 

@@ -82,8 +82,8 @@ TEST_F(SolvePass, WindAloneHigherThanTheIncidentWavesInflatesTheSpectrum) {
 // wind raises over the fetch the grid gives it, its width along the wind
 // (Young and Verhagen 1996: g^2 E / U^4 = 3.64e-3 [tanh A tanh(B / tanh
 // A)]^1.74, A = 0.493 (g d / U^2)^0.75, B = 3.13e-3 (g F / U^2)^0.57,
-// Hm0 = 4 sqrt(E)); with a wind file, of the cells' mean speed (twice the
-// record's).
+// Hm0 = 4 sqrt(E)); with a wind file, of the record's speed, which is the
+// cells' mean speed.
 TEST_F(SolvePass, WindAcrossTheGridInflatesToTheSeaOfTheGridsWidth) {
     const auto yv = [](double U, double d, double F) {
         const double g = 9.806;
@@ -99,7 +99,7 @@ TEST_F(SolvePass, WindAcrossTheGridInflatesToTheSeaOfTheGridsWidth) {
     };
     for (const cap_case& c : {cap_case{20.0f, pi / 2.0f, false, 20.0, 300.0},
                               cap_case{20.0f, -pi / 3.0f, false, 20.0, 300.0 / std::sin(pi / 3.0)},
-                              cap_case{10.0f, pi / 2.0f, true, 20.0, 300.0}}) {
+                              cap_case{20.0f, pi / 2.0f, true, 20.0, 300.0}}) {
         wm_ = qel::wave_model{};
         make_pass(6, 5, 5.0f, 60.0f);
         wm_.spc.hs0 = 0.02f;
