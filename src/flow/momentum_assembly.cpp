@@ -47,16 +47,10 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
             // The second previous level is that of the water h2 over the bed
             // as it stands: the cell may have been dry then (its level
             // followed its neighbours), and the bed may have moved since
-            // (the sediment step keeps h and moves zb). Where the stored
-            // level gives that depth to the bit, p2 / g - zb = h2, it is the
-            // level of that water, and holds it far more closely than
-            // g (zb + h2), which rounds at the unit of the depth (2.4e-7 m
-            // at 3 m): the step's continuity would take that rounding of
-            // each cell as water, and a closed basin's water would wander
-            // by it step after step.
+            // (the sediment step keeps h and moves zb).
             if (fs.iwet(i) == 1 && fs.h2.size() >= fs.p2.size()) {
                 p1 = old_level(p1, fs.h1(i), g.zb(i), was_dry(i), flow_grav, flow_grav_inv);
-                if (!(p2 * flow_grav_inv - g.zb(i) == fs.h2(i))) p2 = flow_grav * (g.zb(i) + fs.h2(i));
+                p2 = flow_grav * (g.zb(i) + fs.h2(i));
             }
             su0pa(i) = c1 * a * (t1 * p1 - t2 * p2);
             sp0a(i) = -c2 * a * (t1 * fs.h1(i) - t2 * fs.h2(i));
