@@ -158,10 +158,7 @@ TEST_F(BedWater, DryingFlatBooksTheWaterItsBedDisplaced) {
 TEST_F(BedWater, InletSedimentExampleBooksTheWaterItsWetBedsDisplaced) {
     copy_example("inlet-sed", "inlet_sed.qecards", {{"DURATION_RUN 24.0 hrs", "DURATION_RUN 12.0 hrs"}});
     int code = 0;
-    const std::string mesh = qel::testfiles::run_command(
-        "python3 '" + (fs::path(QEL_FIXTURES) / "../../scripts/make_inlet_2dm.py").lexically_normal().string() +
-            "' '" + (dir_ / "inlet.2dm").string() + "' 2>&1",
-        code);
+    const std::string mesh = qel::testfiles::make_inlet_mesh(dir_ / "inlet.2dm", code);
     ASSERT_EQ(code, 0) << mesh;
     double displaced = 0.0, held_change = 0.0, before = 0.0;
     int drying_steps = 0, steps = 0;

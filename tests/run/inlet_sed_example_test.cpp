@@ -113,9 +113,7 @@ TEST_P(InletSedExample, DayScoursTheThroatBuildsTheShoalsAndKeepsTheSediment) {
     const std::string name = GetParam();
     fs::copy(root() / "examples/inlet-sed", dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     int code = 0;
-    std::string out = qel::testfiles::run_command("python3 '" + (root() / "scripts/make_inlet_2dm.py").string() +
-                                                      "' '" + (dir_ / "inlet.2dm").string() + "' 2>&1",
-                                                  code);
+    std::string out = qel::testfiles::make_inlet_mesh(dir_ / "inlet.2dm", code);
     ASSERT_EQ(code, 0) << out;
     if (name == coupled) {
         write_coupled_case(root(), dir_, code, out);
@@ -202,9 +200,7 @@ TEST_F(InletSedShortRamp, ThreeClassesKeepTheirSediment) {
         {{"DURATION_RUN [^\n]*", "DURATION_RUN 0.4 hrs"}, {"DURATION_RAMP [^\n]*", "DURATION_RAMP 0.5 hrs"}});
     int code = 0;
     const std::string out =
-        qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
-                                        (dir_ / "inlet.2dm").string() + "' 2>&1",
-                                    code);
+        qel::testfiles::make_inlet_mesh(dir_ / "inlet.2dm", code);
     ASSERT_EQ(code, 0) << out;
     ASSERT_EQ(run("inlet_sed3.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
     std::ifstream in(dir_ / "QEL_DIAG.txt");

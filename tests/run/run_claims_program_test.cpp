@@ -133,6 +133,15 @@ protected:
         return f;
     }
 
+    // The run's console holds the lines `said` one after the other.
+    void expect_console_says(const std::vector<std::string>& said) {
+        const std::vector<std::string> out = lines("stdout.txt");
+        const long at = find(out, said[0]);
+        ASSERT_GE(at, 0) << testfiles::file_text(dir_ / "stdout.txt");
+        for (std::size_t k = 1; k < said.size(); ++k)
+            EXPECT_EQ(at + static_cast<long>(k) < static_cast<long>(out.size()) ? out[at + k] : "", said[k]);
+    }
+
     // The model-data files of folder a equal those of folder b (h5diff),
     // the text outputs byte for byte; the logs and the console are left out.
     void expect_same_outputs(const fs::path& a, const fs::path& b, const std::vector<std::string>& names) {
@@ -217,12 +226,7 @@ TEST_F(RunClaims, ARunThatWouldWriteAFileAnotherRunWritesEndsAtItsSetUpWritingNo
         hold(r.held);
         const auto before = files();
         EXPECT_EQ(run("basin.qecards"), 1);
-        const std::vector<std::string> out = lines("stdout.txt");
-        const long at = find(out, r.said[0]);
-        ASSERT_GE(at, 0) << testfiles::file_text(dir_ / "stdout.txt");
-        for (std::size_t k = 1; k < r.said.size(); ++k)
-            EXPECT_EQ(at + static_cast<long>(k) < static_cast<long>(out.size()) ? out[at + k] : "",
-                      r.said[k]);
+        expect_console_says(r.said);
         // Nothing written or removed: the outputs of the run before are as
         // they were, and so is the other run's log. (The run's own log
         // holds the error when it is no other run's.)
@@ -230,11 +234,13 @@ TEST_F(RunClaims, ARunThatWouldWriteAFileAnotherRunWritesEndsAtItsSetUpWritingNo
         for (const auto& [name, text] : after) EXPECT_TRUE(before.contains(name)) << name << " was written";
         for (const auto& [name, text] : before) EXPECT_TRUE(after.contains(name)) << name << " was removed";
         // README quotes the log's message as the program prints it
-        if (r.log && r.cards.empty())
+        if (r.log && r.cards.empty()) {
             EXPECT_NE(doc_text("README.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
-        if (r.log && !r.cards.empty())
+        }
+        if (r.log && !r.cards.empty()) {
             for (const std::string& l : {r.said[0].substr(7), r.said[1], r.said.back()})
                 EXPECT_NE(doc_text("docs/CARDS.md").find("`" + quoted({l}) + "`"), std::string::npos) << l;
+        }
         if (!r.log) {
             EXPECT_EQ(count("QEL_DIAG.txt", r.said[0]), 1);
             after.erase("QEL_DIAG.txt");
@@ -397,17 +403,13 @@ TEST_F(RunClaims, ARunThatCannotTakeItsClaimsEndsAtItsSetUpWritingNothing) {
             const int st = std::system(cmd.c_str());
             EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
         }
-        const std::vector<std::string> out = lines("stdout.txt");
-        const long at = find(out, r.said[0]);
-        ASSERT_GE(at, 0) << testfiles::file_text(dir_ / "stdout.txt");
-        for (std::size_t k = 1; k < r.said.size(); ++k)
-            EXPECT_EQ(at + static_cast<long>(k) < static_cast<long>(out.size()) ? out[at + k] : "",
-                      r.said[k]);
+        expect_console_says(r.said);
         // nothing written or removed, the log included
         EXPECT_TRUE(files() == before);
         // README quotes the whole message of the first case, the cause of each
-        if (&r == &rows.front())
+        if (&r == &rows.front()) {
             EXPECT_NE(doc_text("README.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
+        }
         EXPECT_NE(doc_text("README.md").find(quoted({r.said[1]}).substr(0, 24)), std::string::npos)
             << r.said[1];
         EXPECT_FALSE(fs::exists(dir_ / "made_through_the_link"));

@@ -183,9 +183,7 @@ TEST_F(SedDatasetsStart, OnAMeshTheFirstStepsMoveTheBedAsTheWholeRun) {
     const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
     int code = 0;
     const std::string out =
-        qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
-                                        (dir_ / "inlet.2dm").string() + "' 2>&1",
-                                    code);
+        qel::testfiles::make_inlet_mesh(dir_ / "inlet.2dm", code);
     ASSERT_EQ(code, 0) << out;
     std::ifstream in(root / "examples/inlet-sed/inlet_sed.qecards");
     std::stringstream t;

@@ -94,10 +94,7 @@ protected:
 
 TEST_F(SedHotStart, RunFromNoonEndsTheDayWithTheBedAndLoadOfTheWholeRun) {
     int code = 0;
-    const std::string out = qel::testfiles::run_command("python3 '" +
-                                                            (root() / "scripts/make_inlet_2dm.py").string() +
-                                                            "' '" + (dir_ / "inlet.2dm").string() + "' 2>&1",
-                                                        code);
+    const std::string out = qel::testfiles::make_inlet_mesh(dir_ / "inlet.2dm", code);
     ASSERT_EQ(code, 0) << out;
     cards("whole.qecards", "HOT_START_INTERVAL 12\nHOT_START_FILE whole_end.h5\n", "24.0");
     cards("half.qecards", "HOT_START_TIME 12\nHOT_START_FILE noon.h5\n", "12.0");

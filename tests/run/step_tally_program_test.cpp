@@ -188,11 +188,7 @@ TEST_F(StepTally, EndOfRunGivesTheStepsTakenAndTheAttemptsRepeatedByCause) {
 TEST_F(StepTally, InletAtHourStepsCountsTheAttemptsOfEveryCause) {
     copy_example("inlet", "inlet.qecards", {{"HYDRO_TIMESTEP 180 sec", "HYDRO_TIMESTEP 3600 sec"}});
     int code = 0;
-    const std::string made = testfiles::run_command(
-        "python3 '" +
-            (fs::path(QEL_FIXTURES) / "../../scripts/make_inlet_2dm.py").lexically_normal().string() + "' '" +
-            (dir_ / "inlet.2dm").string() + "' 2>&1",
-        code);
+    const std::string made = testfiles::make_inlet_mesh(dir_ / "inlet.2dm", code);
     ASSERT_EQ(code, 0) << made;
     ASSERT_EQ(run("inlet.qecards", 300), 0) << fs::path(dir_ / "stdout.txt");
     EXPECT_GT(check_tally("QEL_DIAG.txt", 24.0 * 3600.0, 3600.0), 0);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace qel::testfiles {
@@ -24,6 +25,16 @@ inline std::string run_command(const std::string& command, int& code) {
     code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
 }
+
+#ifdef QEL_FIXTURES
+// The small inlet mesh of the examples written to `file` by
+// scripts/make_inlet_2dm.py; what the script printed, `code` its status.
+inline std::string make_inlet_mesh(const std::filesystem::path& file, int& code) {
+    const std::filesystem::path script =
+        (std::filesystem::path(QEL_FIXTURES) / "../../scripts/make_inlet_2dm.py").lexically_normal();
+    return run_command("python3 '" + script.string() + "' '" + file.string() + "' 2>&1", code);
+}
+#endif
 
 // An environment variable set for the commands and child runs of one test,
 // and put back as it was when the object ends.
