@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -38,21 +39,92 @@ off_t claim_offset(const std::string& name) {
     return static_cast<off_t>(h & ((std::uint64_t{1} << 53) - 1));
 }
 
-// The folder and name a file is written to: its folders resolved, and a link
-// followed to where it points, also when nothing is there yet.
-bool claim_place(const std::string& file, fs::path& folder, std::string& name) {
+// A path as the user names it: relative to the working folder when inside it.
+std::string shown(const fs::path& p) {
     std::error_code ec;
-    fs::path p = fs::absolute(file, ec);
-    if (ec || p.filename().empty()) return false;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = to.is_absolute() ? to : p.parent_path() / to;
+    const fs::path cwd = fs::current_path(ec);
+    if (!ec) {
+        const fs::path rel = p.lexically_relative(cwd);
+        if (!rel.empty() && *rel.begin() != "..") return rel.string();
     }
-    p = fs::weakly_canonical(p, ec);
+    return p.string();
+}
+
+std::string mode_text(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Whether a run follows the link `ls`, lying in the folder `in`, to write:
+// when the run's user or root made it, or when the folder is its maker's
+// alone (no other user can have planted it there). A link another user
+// made where others may write (a shared folder of mode 1777 or 0777, a
+// group's folder) could lead the run to write, cut or open to every user a
+// file of its user that the link's maker may not touch.
+bool link_followed(const struct stat& ls, const struct stat& in) {
+    if (ls.st_uid == ::geteuid() || ls.st_uid == 0) return true;
+    return in.st_uid == ls.st_uid && (in.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// "a link to <where> that user <n> made, in a folder of user <m> (mode <mode>)"
+std::string link_refused_text(const fs::path& link, const struct stat& ls, const struct stat& in) {
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(link, ec);
+    return "a link" + (ec ? std::string() : " to " + to.string()) + " that user " +
+           std::to_string(ls.st_uid) + " made, in a folder of user " + std::to_string(in.st_uid) + " (mode " +
+           mode_text(in.st_mode) + ")";
+}
+
+// The folder and name a file is written to: its folders resolved, and a link
+// followed to where it points, also when nothing is there yet. A link the
+// run does not follow (link_followed) on the way ends the walk: false, and
+// *fault names it.
+bool claim_place(const std::string& file, fs::path& folder, std::string& name, claim_fault* fault = nullptr) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(file, ec);
     if (ec || p.filename().empty()) return false;
-    folder = p.parent_path();
-    name = p.filename().string();
+    // the parts still to walk, the next one last
+    std::vector<std::string> todo;
+    const auto push = [&todo](const fs::path& rel) {
+        std::vector<std::string> parts;
+        for (const fs::path& c : rel) parts.push_back(c.string());
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    };
+    push(p.relative_path());
+    fs::path at = p.root_path();
+    // (a loop of links ends the walk where the file system's own limit would)
+    int hops = 0;
+    while (!todo.empty()) {
+        const std::string c = std::move(todo.back());
+        todo.pop_back();
+        if (c.empty() || c == ".") continue;
+        if (c == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / c;
+        struct stat ls {};
+        if (::lstat(next.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) {
+            at = next;
+            continue;
+        }
+        struct stat in {};
+        if (++hops > 40 || ::stat(at.c_str(), &in) != 0) return false;
+        if (!link_followed(ls, in)) {
+            if (fault != nullptr)
+                *fault = {shown(next), shown(next) + " is " + link_refused_text(next, ls, in),
+                          "Remove the link, or name the file it leads to", claim_fault_kind::link};
+            return false;
+        }
+        const fs::path to = fs::read_symlink(next, ec);
+        if (ec) return false;
+        if (to.is_absolute()) at = to.root_path();
+        push(to.relative_path());
+    }
+    if (at.filename().empty()) return false;
+    folder = at.parent_path();
+    name = at.filename().string();
     return fs::is_directory(folder, ec);
 }
 
@@ -83,17 +155,6 @@ bool locked_elsewhere(int fd, off_t start) {
 // program reading the file meets it.
 constexpr off_t file_claim_at = (off_t{1} << 53) - 2;
 
-// A path as the user names it: relative to the working folder when inside it.
-std::string shown(const fs::path& p) {
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    if (!ec) {
-        const fs::path rel = p.lexically_relative(cwd);
-        if (!rel.empty() && *rel.begin() != "..") return rel.string();
-    }
-    return p.string();
-}
-
 std::string error_text(int e) {
     return std::error_code(e, std::generic_category()).message();
 }
@@ -107,8 +168,9 @@ std::string kind_of(const struct stat& st) {
     return "not a regular file";
 }
 
-void set_fault(claim_fault* fault, const std::string& file, std::string cause, std::string remedy) {
-    if (fault != nullptr) *fault = {file, std::move(cause), std::move(remedy)};
+void set_fault(claim_fault* fault, const std::string& file, std::string cause, std::string remedy,
+               claim_fault_kind kind = claim_fault_kind::claim_file) {
+    if (fault != nullptr) *fault = {file, std::move(cause), std::move(remedy), kind};
 }
 
 // Why the claim file that is there cannot be opened for writing.
@@ -124,11 +186,8 @@ void open_fault(int e, const std::string& path, const std::string& name, claim_f
     if (e == EACCES) {
         struct stat st {};
         std::string whose;
-        if (::stat(path.c_str(), &st) == 0) {
-            char mode[8];
-            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-            whose = " (owner " + std::to_string(st.st_uid) + ", mode " + mode + ")";
-        }
+        if (::stat(path.c_str(), &st) == 0)
+            whose = " (owner " + std::to_string(st.st_uid) + ", mode " + mode_text(st.st_mode) + ")";
         set_fault(fault, name, "This run may not write it" + whose,
                   "Let every user who runs in this folder write it (chmod a+rw " + name +
                       ", by its owner), or remove it when no run in the folder is going: a run makes it anew "
@@ -156,72 +215,96 @@ void open_fault(int e, const std::string& path, const std::string& name, claim_f
 
 // Opens the claim file `path` for reading and writing, making it when it is
 // not there, readable and writable by every user; -1 (and *fault) when it
-// cannot be used: a folder or another kind of file, a link to nowhere, a file
-// this run may not write, or none can be made.
+// cannot be used: a folder or another kind of file, a link to nowhere or
+// one another user made (link_followed), a file this run may not write, or
+// none can be made. A claim file is never made through a link, and the mode
+// of one the run did not make is left as it is.
 int open_claim_file(const std::string& path, claim_fault* fault) {
     const std::string name = shown(path);
+    const std::string remove_link =
+        "Remove the link: runs keep the claims on the files of its folder in a file of that name, and a run "
+        "makes it anew";
     for (int attempt = 0; attempt < 8; ++attempt) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            if (!S_ISREG(st.st_mode)) {
-                set_fault(
-                    fault, name, "It is " + kind_of(st),
-                    "Remove it: runs keep the claims on the files of its folder in a file of that name, "
-                    "and a run makes it anew");
-                return -1;
-            }
-            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-            if (fd < 0) {
-                if (errno == ENOENT) continue;  // removed meanwhile
-                open_fault(errno, path, name, fault);
-                return -1;
-            }
-            struct stat at {};
-            if (::fstat(fd, &at) != 0 || !S_ISREG(at.st_mode)) {
-                ::close(fd);
-                continue;  // replaced meanwhile
-            }
-            // one a run of this user made under an older umask: every user may write it now
-            if (at.st_uid == ::geteuid() && (at.st_mode & 0666) != 0666)
-                (void)::fchmod(fd, (at.st_mode & 07777) | 0666);
-            return fd;
-        }
-        const int e = errno;
         struct stat ls {};
-        if (e == ELOOP || (e == ENOENT && ::lstat(path.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode))) {
-            std::error_code ec;
-            const fs::path to = fs::read_symlink(path, ec);
-            set_fault(fault, name,
-                      "It is a link to nowhere" + (ec ? std::string() : " (" + to.string() + ")"),
-                      "Remove the link: runs keep the claims on the files of its folder in a file of that "
-                      "name, and a run makes it anew");
+        if (::lstat(path.c_str(), &ls) != 0) {
+            const int e = errno;
+            if (e != ENOENT) {
+                set_fault(fault, name, "It cannot be reached: " + error_text(e),
+                          "Run in a folder this run may write");
+                return -1;
+            }
+            // O_EXCL: never made through a link that appeared meanwhile
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd >= 0) {
+                // whatever the umask: the runs of every user who may write the folder claim in it
+                (void)::fchmod(fd, 0666);
+                return fd;
+            }
+            const int c = errno;
+            if (c == EEXIST) continue;
+            if (c == EROFS)
+                set_fault(fault, name, "The folder lies on a read-only file system",
+                          "Run in a folder that can be written");
+            else if (c == EACCES || c == EPERM)
+                set_fault(fault, name, "It cannot be made: this run may not write the folder",
+                          "Run in a folder this run may write");
+            else
+                set_fault(fault, name, "It cannot be made: " + error_text(c),
+                          c == ENOSPC || c == EDQUOT ? "Make room on the disk"
+                                                     : "Run in a folder this run may write");
             return -1;
         }
-        if (e != ENOENT) {
+        const bool link = S_ISLNK(ls.st_mode);
+        if (link) {
+            struct stat in {};
+            const fs::path folder = fs::path(path).parent_path();
+            if (::stat(folder.c_str(), &in) == 0 && !link_followed(ls, in)) {
+                set_fault(fault, name,
+                          "It is " + link_refused_text(path, ls, in) + ": a run follows no such link",
+                          remove_link);
+                return -1;
+            }
+        }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            const int e = errno;
+            if (link && (e == ENOENT || e == ELOOP)) {
+                std::error_code ec;
+                const fs::path to = fs::read_symlink(path, ec);
+                set_fault(fault, name,
+                          "It is a link to nowhere" + (ec ? std::string() : " (" + to.string() + ")"),
+                          remove_link);
+                return -1;
+            }
+            if (e == ENOENT) continue;  // removed meanwhile
             set_fault(fault, name, "It cannot be reached: " + error_text(e),
                       "Run in a folder this run may write");
             return -1;
         }
-        // O_EXCL: never made through a link that appeared meanwhile
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) {
-            // whatever the umask: the runs of every user who may write the folder claim in it
-            (void)::fchmod(fd, 0666);
-            return fd;
+        if (!S_ISREG(st.st_mode)) {
+            set_fault(fault, name, "It is " + kind_of(st),
+                      "Remove it: runs keep the claims on the files of its folder in a file of that name, "
+                      "and a run makes it anew");
+            return -1;
         }
-        const int c = errno;
-        if (c == EEXIST) continue;
-        if (c == EROFS)
-            set_fault(fault, name, "The folder lies on a read-only file system",
-                      "Run in a folder that can be written");
-        else if (c == EACCES || c == EPERM)
-            set_fault(fault, name, "It cannot be made: this run may not write the folder",
-                      "Run in a folder this run may write");
-        else
-            set_fault(
-                fault, name, "It cannot be made: " + error_text(c),
-                c == ENOSPC || c == EDQUOT ? "Make room on the disk" : "Run in a folder this run may write");
-        return -1;
+        // (a claim file that is no link is opened as such: one that became a link meanwhile is looked at
+        // again)
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | (link ? 0 : O_NOFOLLOW));
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ELOOP) continue;  // removed or replaced meanwhile
+            open_fault(errno, path, name, fault);
+            return -1;
+        }
+        // the file looked at, under the name (or the link) looked at
+        struct stat at {};
+        struct stat again {};
+        if (::fstat(fd, &at) != 0 || !S_ISREG(at.st_mode) || at.st_dev != st.st_dev ||
+            at.st_ino != st.st_ino || ::lstat(path.c_str(), &again) != 0 || again.st_dev != ls.st_dev ||
+            again.st_ino != ls.st_ino) {
+            ::close(fd);
+            continue;  // replaced meanwhile
+        }
+        return fd;
     }
     set_fault(fault, name, "It was replaced again and again while the run opened it",
               "Start the run again once no other program changes it");
@@ -236,9 +319,17 @@ bool still_named(int fd, const char* path) {
     return ::fstat(fd, &a) == 0 && ::stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the claim file when no other run holds a claim in it, and closes it.
+// Removes the claim file when no other run holds a claim in it, and closes
+// it: the file itself, never a link to it (nor the file the link leads to).
+// (async-signal-safe)
 void leave_claim_file(int fd, const char* path) {
-    if (lock_range(fd, F_WRLCK, 0, 0) && still_named(fd, path)) ::unlink(path);
+    if (lock_range(fd, F_WRLCK, 0, 0)) {
+        struct stat a = {};
+        struct stat b = {};
+        if (::fstat(fd, &a) == 0 && ::fstatat(AT_FDCWD, path, &b, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            ::unlink(path);
+    }
     ::close(fd);
 }
 
@@ -312,6 +403,21 @@ folder_claims* open_folder(const fs::path& folder, claim_fault* fault) {
     auto& s = state();
     for (auto& f : s.folders)
         if (f->path == path) return f.get();
+    // Every file is written under a temporary name beside it and renamed
+    // over its name: a folder the run may not make or rename files in is
+    // refused as a claim file it cannot use, before the run writes anything
+    // (its log included, which it could write in place).
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM)) {
+        struct stat in {};
+        std::string whose;
+        if (::stat(folder.c_str(), &in) == 0)
+            whose = " (owner " + std::to_string(in.st_uid) + ", mode " + mode_text(in.st_mode) + ")";
+        set_fault(fault, shown(folder), "This run may not make or rename files in it" + whose,
+                  "Run in a folder this run may write, or let its owner open it to this run's user (chmod)",
+                  claim_fault_kind::folder);
+        return nullptr;
+    }
     const int fd = open_claim_file(path, fault);
     if (fd < 0) return nullptr;
     auto f = std::make_unique<folder_claims>();
@@ -431,7 +537,7 @@ claim_answer file_claim_take(const std::string& file, claim_fault* fault) {
     if (!s.on) return claim_answer::not_claimed;
     fs::path folder;
     std::string name;
-    if (!claim_place(file, folder, name)) return claim_answer::not_claimed;
+    if (!claim_place(file, folder, name, fault)) return claim_answer::not_claimed;
     folder_claims* f = open_folder(folder, fault);
     if (f == nullptr) return claim_answer::not_claimed;
     if (auto it = f->held.find(name); it != f->held.end() && it->second.takes > 0) {
@@ -464,6 +570,26 @@ claim_answer file_claim_take(const std::string& file, claim_fault* fault) {
         if (!reopen(*f, fault)) return claim_answer::not_claimed;
     }
     return claim_answer::not_claimed;
+}
+
+bool file_link_followed(const std::string& file, claim_fault* fault) {
+    fs::path folder;
+    std::string name;
+    claim_fault why;
+    (void)claim_place(file, folder, name, &why);
+    if (why.kind != claim_fault_kind::link || why.claim_file.empty()) return true;
+    if (fault != nullptr) *fault = why;
+    return false;
+}
+
+claim_answer file_claims_folder_check(const std::string& file, claim_fault* fault) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.on) return claim_answer::not_claimed;
+    fs::path folder;
+    std::string name;
+    if (!claim_place(file, folder, name, fault)) return claim_answer::not_claimed;
+    return open_folder(folder, fault) == nullptr ? claim_answer::not_claimed : claim_answer::taken;
 }
 
 void file_claim_drop(const std::string& file) {

@@ -21,12 +21,15 @@
 // in the folder that leaves; one left by a killed run is taken over by the
 // next run in the folder and goes with it.
 //
-// The claim file is made readable and writable by every user (whatever the
-// umask), so that the runs of every user who may write the folder see each
-// other's claims. Where the claim file cannot be used (it is a folder, a
-// link to nowhere, a file this run may not write, on a file system without
-// locks) no claim is taken and the caller learns why (claim_fault): a run
-// never writes a file it has not claimed.
+// The claim file a run makes is made readable and writable by every user
+// (whatever the umask), so that the runs of every user who may write the
+// folder see each other's claims; the mode of a claim file the run did not
+// make is never changed, and a claim file is never made, cut or changed
+// through a link. Where the claim file cannot be used (it is a folder, a
+// link to nowhere or one another user made, a file this run may not write,
+// on a file system without locks), or the run may not write the folder, no
+// claim is taken and the caller learns why (claim_fault): a run never
+// writes a file it has not claimed.
 //
 // Claims are taken only in a process that has switched them on
 // (file_claims_on, the main program; a test that plays another run): a
@@ -42,15 +45,40 @@ enum class claim_answer {
                   // claim file that cannot be used: claim_fault)
 };
 
-// Why a folder's claim file cannot be used.
+// What keeps a run from claiming a file.
+enum class claim_fault_kind {
+    claim_file,  // the folder's claim file cannot be used
+    folder,      // the run may not make or rename files in the folder
+    link,        // a link on the way to the file that the run does not follow (link_followed)
+};
+
+// Why a file cannot be claimed.
 struct claim_fault {
-    std::string claim_file;  // as the user names it: relative to the working folder when inside it
+    std::string claim_file;  // the claim file, the folder or the link, as the user names it:
+                             // relative to the working folder when inside it
     std::string cause;       // "It is a folder", ...
     std::string remedy;      // what the user does
+    claim_fault_kind kind = claim_fault_kind::claim_file;
 };
 
 // (off again: a test that played another run)
 void file_claims_on(bool on = true);
+
+// A run writes through no link that another user made where others may
+// have planted it: a link met on the way to a file the run writes (the
+// file's own name, a folder on its path, the claim file) is followed only
+// when the run's user or root made it, or when the folder it lies in is
+// its maker's alone (owned by the maker, no group or others write). Else
+// the file is not claimed and *fault (kind link) names the link.
+// A name that leads through no link, or only through links so followed,
+// passes.
+bool file_link_followed(const std::string& file, claim_fault* fault = nullptr);
+
+// Opens the claim file of the folder `file` is written in, as a claim on it
+// would, without claiming a name: not_claimed and *fault when no claim
+// could be taken there (the claim file cannot be used, the run may not write
+// the folder, a link on the way it does not follow), else taken.
+claim_answer file_claims_folder_check(const std::string& file, claim_fault* fault);
 
 // Takes the claim on `file`. Each take is given back by one file_claim_drop;
 // a claim never given back is held to the end of the run.

@@ -11,6 +11,7 @@
 #include "control/card_readers.hpp"
 #include "control/file_claims.hpp"
 #include "control/line_reader.hpp"
+#include "control/log_defer.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 
@@ -211,21 +212,36 @@ void log_away_from(const std::string& file) {
     diag_error_lines(lines);
 }
 
-// The claim file of the folder of `file` cannot be used: the run ends
-// before it writes or removes anything, as when another run holds the file
-// (the error on the console only while the run does not hold its log).
+// No claim can be taken on `file` (the claim file of its folder cannot be
+// used, the run may not write the folder, or a link on its way is one
+// another user made): the run ends before it writes or removes anything,
+// as when another run holds the file. The error goes to the console only
+// while the log has not been begun (nothing has been written to it yet),
+// so that the log of the run before stays as it was.
 [[noreturn]] void refuse_claim_fault(const std::string& file, std::string_view what,
                                      const claim_fault& fault) {
-    bool log_held = false;
-    {
-        auto& s = state();
-        std::lock_guard lock(s.mutex);
-        log_held = !s.log_claimed.empty();
+    if (what == "diagnostic file" || diag_log_deferred()) diag_set_file("");
+    const std::string named = "the " + std::string(what) + ": " + std::string(text_trimmed(file));
+    switch (fault.kind) {
+        case claim_fault_kind::link:
+            diag_error_lines(
+                {"The " + std::string(what) +
+                     " is reached through a link that another user made: " + std::string(text_trimmed(file)),
+                 "  " + fault.cause,
+                 "  A run writes through a link only when its own user or root made it, or when "
+                 "the link's folder is its maker's alone",
+                 "  " + fault.remedy});
+        case claim_fault_kind::folder:
+            diag_error_lines({"The run may not write the folder of its files: " + fault.claim_file,
+                              "  " + fault.cause,
+                              "  It writes there " + named +
+                                  " (each file under a temporary name beside it, renamed over it)",
+                              "  " + fault.remedy});
+        case claim_fault_kind::claim_file:
+            break;
     }
-    if (what == "diagnostic file" || !log_held) diag_set_file("");
     diag_error_lines({"The run cannot claim the files it writes: " + fault.claim_file, "  " + fault.cause,
-                      "  It holds the claims of the runs on the files of its folder (the " +
-                          std::string(what) + ": " + std::string(text_trimmed(file)) +
+                      "  It holds the claims of the runs on the files of its folder (" + named +
                           "), so that no two runs write one file",
                       "  " + fault.remedy});
 }
@@ -447,6 +463,14 @@ void input_guard_log_claim() {
         if (!fault.claim_file.empty()) refuse_claim_fault(log, "diagnostic file", fault);
         refuse_in_use(log, "diagnostic file", log_card());
     }
+}
+
+void input_guard_check_folder(const std::string& file, std::string_view what) {
+    const std::string name(text_trimmed(file));
+    if (name.empty()) return;
+    claim_fault fault;
+    if (file_claims_folder_check(name, &fault) != claim_answer::taken && !fault.claim_file.empty())
+        refuse_claim_fault(name, what, fault);
 }
 
 void input_guard_log_final() {

@@ -103,6 +103,14 @@ void input_guard_log_hint(std::string_view hint, std::string_view busy_hint = {}
 // another run holds is never written, whatever ends the run.
 void input_guard_log_claim();
 
+// Ends the run at its set-up when no claim could be taken in the folder
+// `file` is written in (a file of the run's own that no card names, such as
+// the copy of the initial-condition file a continued run reads): the claim
+// file of that folder cannot be used, the run may not write the folder, or
+// a link on the way is one another user made (file_claims.hpp). Nothing is
+// written or removed then, the log included.
+void input_guard_check_folder(const std::string& file, std::string_view what);
+
 // The log in force is the run's for good: it is checked against every input
 // and output known now (every input is known before anything is written to
 // the log), and an input registered later is checked against it.

@@ -12,4 +12,7 @@ namespace qel {
 void diag_defer_log();
 void diag_write_deferred_log();
 
+// Whether the log is still deferred: nothing has been written to it yet.
+bool diag_log_deferred();
+
 }  // namespace qel

@@ -56,12 +56,23 @@ std::string trim_right(const std::string& s) {
 // A log that cannot be opened or written ends the run. This cannot go through
 // diag_error (which would try the same file again): the reason is written to
 // the error stream here, since the main program prints nothing for qel::fatal.
-[[noreturn]] void log_io_failure(const std::string& what, const std::string& path) {
+[[noreturn]] void log_io_failure(const std::string& what, const std::string& path,
+                                 const std::string& why = {}) {
     const std::string text = what + path;
     std::cout.flush();
     std::cerr << "ERROR: " << text << '\n';
+    if (!why.empty()) std::cerr << "  " << why << '\n';
     std::cerr.flush();
-    throw fatal(text);
+    throw fatal(why.empty() ? text : text + "\n  " + why);
+}
+
+// The log is never opened through a link another user made where others may
+// write (file_claims.hpp): one planted after the run's set-up checked the
+// log ends the run instead.
+void check_log_link(const diag_log& log) {
+    claim_fault why;
+    if (!file_link_followed(log.file, &why))
+        log_io_failure("Could not open diagnostic file: ", log.file, why.cause);
 }
 
 void write_console(const std::vector<std::string>& out) {
@@ -92,6 +103,7 @@ void write_log(diag_log& log, const std::vector<std::string>& out) {
         if (!log.held) log_io_failure("Could not write diagnostic file: ", log.file);
         return;
     }
+    check_log_link(log);
     std::ofstream f(log.file, std::ios::out | std::ios::app);
     if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
     for (const auto& line : out) f << line << '\n';
@@ -107,6 +119,7 @@ void write_deferred(diag_log& log) {
     lines.swap(log.deferred_lines);
     if (log.restart_deferred && log_writable(log)) {
         log.restart_deferred = false;
+        check_log_link(log);
         std::ofstream f(log.file, std::ios::out | std::ios::trunc);
         if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
         f.close();
@@ -273,6 +286,7 @@ void diag_restart_file() {
         return;
     }
     if (!log_writable(log)) return;
+    check_log_link(log);
     std::ofstream f(log.file, std::ios::out | std::ios::trunc);
     if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
     f.close();
@@ -293,6 +307,12 @@ void diag_write_deferred_log() {
     }
     // the log made now is claimed as the file it is, under whatever name
     file_claims_settle();
+}
+
+bool diag_log_deferred() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    return log.deferring;
 }
 
 long diag_warning_count() {
@@ -362,6 +382,7 @@ void diag_hold_file() {
     if (held_is_current(log) || !log_writable(log)) return;
     if (log.held.is_open()) log.held.close();
     log.held.clear();
+    check_log_link(log);
     log.held.open(log.file, std::ios::out | std::ios::app);
     if (!log.held.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
     log.held_path = log.file;

@@ -1,5 +1,7 @@
 #include "run/flow_setup.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -415,6 +417,14 @@ void flow_setup(model& m) {
     hotstart_check_output_name(m.hotstart, m.run.card_file, m.grid.grid_file);
     hotstart_settle(m.hotstart, m.ctrl.start_jday, m.ctrl.dtime_base);
     hotstart_check_times(m.hotstart, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
+    // A continued run reads a copy of its model-data initial-condition file
+    // made beside it: that folder is one the run writes in, claimed as the
+    // folders of its outputs are before anything is written.
+    if (const std::string ic(text_trimmed(m.hotstart.ic_file));
+        !m.hotstart.cold_start && path_extension(ic).starts_with("h5"))
+        input_guard_check_folder(
+            path_folder(ic) + "temp." + std::to_string(static_cast<long long>(::getpid())) + ".h5",
+            "copy of the initial condition file");
     read_grid(m);
     init_modules(m);
     // Every input of the run is known now (the wave model's were read from

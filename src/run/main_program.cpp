@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "control/fatal.hpp"
@@ -118,9 +120,19 @@ int main_program(int argc, char** argv) {
 
         const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
         // Asked how to start it, the program says so and does nothing else.
+        errno = 0;
         if (usage_asked(args, std::cout)) {
+            // a usage that could not be written (a full disk, a closed
+            // console) is no answer given
+            const int e = errno;
             ko_library_end();
-            return 0;
+            if (std::cout.flush()) return 0;
+            std::cerr << "ERROR: Could not write the usage to the console"
+                      << (e != 0 ? ": " + std::error_code(e, std::generic_category()).message()
+                                 : std::string())
+                      << '\n';
+            std::cerr.flush();
+            return 1;
         }
         console_io con{std::cin, std::cout, ::isatty(STDIN_FILENO) != 0};
         select_input_files(*m, args, con);

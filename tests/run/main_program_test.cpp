@@ -198,6 +198,22 @@ TEST_F(ProgramRun, HelpPrintsTheUsageLineAndEndsWithStatusZero) {
     }
 }
 
+// A usage that could not be written is no answer: `qel --help` into a full
+// disk ends with status 1 and says why on its error stream.
+TEST_F(ProgramRun, HelpThatCannotBeWrittenEndsWithStatusOne) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* args : {"--help", "-h m.qecards"}) {
+        const std::string cmd =
+            "cd '" + dir_.string() + "' && '" + QEL_EXE + "' " + args + " </dev/null >/dev/full 2>stderr.txt";
+        const int st = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << args;
+        EXPECT_EQ(lines("stderr.txt"),
+                  std::vector<std::string>{
+                      "ERROR: Could not write the usage to the console: No space left on device"})
+            << args;
+    }
+}
+
 TEST_F(ProgramRun, FatalCardErrorIsLoggedBesideTheCardFile) {
     write("case/m.qecards", "STEERING_INTERVAL\nEND_PARAMETERS\n");
     EXPECT_EQ(run("case/m.qecards"), 1);

@@ -480,4 +480,236 @@ TEST_F(RunClaims, TwoNamesOfOneFileAreOneClaim) {
     }
 }
 
+// A link another user planted in a shared folder (mode 1777 or 0777) is never
+// followed to write: not as the claim file, the log, an output, nor as a
+// folder on the way to one. The run ends at its set-up, exit status 1, naming
+// the link, its maker and the folder, and writes nothing: the file the link
+// leads to keeps its mode and its text, and the link stays. The run's user's
+// own links are followed as before, and the mode of a file the run did not
+// make is never changed.
+TEST_F(RunClaims, ALinkAnotherUserPlantedInASharedFolderIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    struct link_case {
+        const char* name;
+        std::string more;               // cards of the run
+        std::string link;               // the link in the run's folder
+        std::string to;                 // where it leads, from there
+        bool other;                     // another user made it (else the run's own user)
+        std::vector<std::string> said;  // the error's lines (MODE: the folder's mode)
+    };
+    const std::string planted = " that user 65534 made, in a folder of user 0 (mode MODE)";
+    const std::string rule =
+        "  A run writes through a link only when its own user or root made it, or when the link's folder is "
+        "its "
+        "maker's alone";
+    const std::vector<link_case> rows{
+        {"the claim file, to a file of the run's user",
+         "",
+         ".qel_runs.lock",
+         "../secret.txt",
+         true,
+         {"ERROR: The run cannot claim the files it writes: .qel_runs.lock",
+          "  It is a link to ../secret.txt" + planted + ": a run follows no such link",
+          "  It holds the claims of the runs on the files of its folder (the diagnostic file: QEL_DIAG.txt), "
+          "so "
+          "that no two runs write one file",
+          "  Remove the link: runs keep the claims on the files of its folder in a file of that name, and a "
+          "run "
+          "makes it anew"}},
+        {"the log",
+         "",
+         "QEL_DIAG.txt",
+         "../secret.txt",
+         true,
+         {"ERROR: The diagnostic file is reached through a link that another user made: QEL_DIAG.txt",
+          "  QEL_DIAG.txt is a link to ../secret.txt" + planted, rule,
+          "  Remove the link, or name the file it leads to"}},
+        {"the log named on its card, to nowhere yet",
+         "DIAGNOSTIC_FILE run.log\n",
+         "run.log",
+         "../made_through_the_link.txt",
+         true,
+         {"ERROR: The diagnostic file is reached through a link that another user made: run.log",
+          "  run.log is a link to ../made_through_the_link.txt" + planted, rule,
+          "  Remove the link, or name the file it leads to"}},
+        {"a model-data output",
+         "",
+         "basin_wse.h5",
+         "../secret.txt",
+         true,
+         {"ERROR: The output file is reached through a link that another user made: basin_wse.h5",
+          "  basin_wse.h5 is a link to ../secret.txt" + planted, rule,
+          "  Remove the link, or name the file it leads to"}},
+        {"a folder on the way to the hot start",
+         "HOT_START_INTERVAL 0.5 hrs\nHOT_START_FILE sub/hs.h5\n",
+         "sub",
+         "../private",
+         true,
+         {"ERROR: The hot start file of the HOT_START_FILE card is reached through a link that another user "
+          "made: sub/hs.h5",
+          "  sub is a link to ../private" + planted, rule,
+          "  Remove the link, or name the file it leads to"}},
+        {"the run's own claim file link", "", ".qel_runs.lock", "../secret.txt", false, {}},
+        {"the run's own log link", "", "QEL_DIAG.txt", "../private/diag.txt", false, {}},
+    };
+    for (const char* mode : {"1777", "0777"}) {
+        for (const link_case& r : rows) {
+            SCOPED_TRACE(std::string(mode) + ": " + r.name);
+            clear();
+            basin_with(r.more, "basin.qecards", "run");
+            ::chmod((dir_ / "run").c_str(), static_cast<mode_t>(std::stoul(mode, nullptr, 8)));
+            write("secret.txt", "the run's user's secret\n");
+            ::chmod((dir_ / "secret.txt").c_str(), 0600);
+            fs::create_directory(dir_ / "private");
+            ::chmod((dir_ / "private").c_str(), 0700);
+            fs::create_symlink(r.to, dir_ / "run" / r.link);
+            if (r.other) ASSERT_EQ(::lchown((dir_ / "run" / r.link).c_str(), 65534, 65534), 0);
+            const auto before = files();
+            const std::string cmd = "cd '" + (dir_ / "run").string() + "' && '" + QEL_EXE +
+                                    "' basin.qecards </dev/null >../stdout.txt 2>../stderr.txt";
+            const int st = std::system(cmd.c_str());
+            ASSERT_TRUE(WIFEXITED(st));
+            struct stat secret {};
+            ASSERT_EQ(::stat((dir_ / "secret.txt").c_str(), &secret), 0);
+            EXPECT_EQ(secret.st_mode & 07777, 0600u) << "the mode of a file the run did not make changed";
+            EXPECT_EQ(testfiles::file_text(dir_ / "secret.txt"), "the run's user's secret\n");
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "run" / r.link))) << "the link went";
+            if (!r.other) {
+                EXPECT_EQ(WEXITSTATUS(st), 0) << testfiles::file_text(dir_ / "stdout.txt");
+                if (r.link == "QEL_DIAG.txt")
+                    EXPECT_EQ(count("private/diag.txt", "             QEL Coastal Process Modelling"), 1);
+                continue;
+            }
+            EXPECT_EQ(WEXITSTATUS(st), 1);
+            std::vector<std::string> said = r.said;
+            for (std::string& l : said)
+                if (const auto at = l.find("MODE"); at != std::string::npos) l.replace(at, 4, mode);
+            expect_console_says(said);
+            // nothing written, nothing made through the link, nothing removed
+            EXPECT_TRUE(files() == before);
+            EXPECT_FALSE(fs::exists(dir_ / "made_through_the_link.txt"));
+            EXPECT_TRUE(fs::is_empty(dir_ / "private"));
+            // README quotes the cause of each kind
+            EXPECT_NE(doc_text("README.md").find("reached through a link that another user made"),
+                      std::string::npos);
+        }
+    }
+}
+
+// A run that cannot take a claim in any folder it writes (that of
+// OUTPUT_PATH, of a hot start in another folder, of the initial-condition
+// file whose copy a continued run reads) stops at its set-up, exit status 1,
+// before it writes or removes anything: the log of the run before stays
+// whole, and so does a leftover copy of a stopped run in the
+// initial-condition file's folder.
+TEST_F(RunClaims, ARunThatCannotClaimInAnotherFolderItWritesEndsWritingNothing) {
+    struct folder_case {
+        const char* name;
+        std::string first;              // cards of the run before
+        std::string cards;              // cards of the run
+        std::string make;               // shell command that spoils the claim file
+        std::vector<std::string> said;  // the error's first lines
+    };
+    const std::vector<folder_case> rows{
+        {"the folder of OUTPUT_PATH",
+         "OUTPUT_PATH out\n",
+         "OUTPUT_PATH out\n",
+         "mkdir out/.qel_runs.lock",
+         {"ERROR: The run cannot claim the files it writes: out/.qel_runs.lock", "  It is a folder"}},
+        {"the folder of the hot start",
+         "HOT_START_INTERVAL 0.5 hrs\nHOT_START_FILE sub/hs.h5\n",
+         "HOT_START_INTERVAL 0.5 hrs\nHOT_START_FILE sub/hs.h5\n",
+         "ln -s gone sub/.qel_runs.lock",
+         {"ERROR: The run cannot claim the files it writes: sub/.qel_runs.lock",
+          "  It is a link to nowhere (gone)",
+          "  It holds the claims of the runs on the files of its folder (the hot start file of the "
+          "HOT_START_FILE "
+          "card: sub/hs.h5), so that no two runs write one file"}},
+        {"the folder of the initial-condition file",
+         "HOT_START_TIME 1 hrs\nHOT_START_FILE ic/hs3.h5\n",
+         "INITIAL_CONDITION_FILE ic/hs3.h5\n",
+         "mkdir ic/.qel_runs.lock && echo 'a stopped run' > ic/temp.99999999.h5",
+         {"ERROR: The run cannot claim the files it writes: ic/.qel_runs.lock", "  It is a folder"}},
+    };
+    for (const folder_case& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear();
+        for (const char* sub : {"out", "sub", "ic"}) fs::create_directories(dir_ / sub);
+        basin_with(r.first);
+        ASSERT_EQ(run("basin.qecards"), 0) << testfiles::file_text(dir_ / "stdout.txt");
+        ASSERT_GT(fs::file_size(dir_ / "QEL_DIAG.txt"), 10000u);
+        basin_with(r.cards);
+        int code = 0;
+        (void)testfiles::run_command("cd '" + dir_.string() + "' && " + r.make, code);
+        ASSERT_EQ(code, 0);
+        const auto before = files();
+        EXPECT_EQ(run("basin.qecards"), 1);
+        expect_console_says(r.said);
+        // nothing written or removed, the log of the run before included
+        const auto after = files();
+        for (const auto& [name, text] : after) EXPECT_TRUE(before.contains(name)) << name << " was written";
+        for (const auto& [name, text] : before) {
+            EXPECT_TRUE(after.contains(name)) << name << " was removed";
+            if (after.contains(name)) EXPECT_TRUE(after.at(name) == text) << name << " was changed";
+        }
+    }
+}
+
+// A folder the run may not make or rename files in is refused at the set-up,
+// exit status 1, even when its claim file and its log may be written: the
+// log of the run before stays as it was (before, the run began its log
+// anew in place and failed at its first output).
+TEST_F(RunClaims, AFolderTheRunMayNotWriteIsRefusedAtItsSetUp) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    struct folder_case {
+        const char* name;
+        std::string cards;
+        std::string run_in;  // the folder the run is started in, below the scratch folder
+        std::string closed;  // the folder it may not write (mode 0755, root's)
+        std::vector<std::string> said;
+    };
+    const std::vector<folder_case> rows{
+        {"the run's own folder",
+         "",
+         "run",
+         "run",
+         {"ERROR: The run may not write the folder of its files: .",
+          "  This run may not make or rename files in it (owner 0, mode 0755)",
+          "  It writes there the diagnostic file: QEL_DIAG.txt (each file under a temporary name beside it, "
+          "renamed over it)",
+          "  Run in a folder this run may write, or let its owner open it to this run's user (chmod)"}},
+        {"the folder of OUTPUT_PATH",
+         "OUTPUT_PATH out\n",
+         "run",
+         "run/out",
+         {"ERROR: The run may not write the folder of its files: out",
+          "  This run may not make or rename files in it (owner 0, mode 0755)"}},
+    };
+    for (const folder_case& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear();
+        fs::permissions(dir_, fs::perms::all);
+        basin_with(r.cards, "basin.qecards", "run");
+        fs::create_directories(dir_ / "run/out");
+        fs::permissions(dir_ / "run", fs::perms::all);
+        fs::permissions(dir_ / "run/out", fs::perms::all);
+        // a run before, of the same user, left its files; the claim file
+        // and the log may be written by every user
+        const std::string as_nobody = "cd '" + (dir_ / r.run_in).string() +
+                                      "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" + QEL_EXE +
+                                      "' basin.qecards </dev/null >'" + (dir_ / "stdout.txt").string() +
+                                      "' 2>'" + (dir_ / "stderr.txt").string() + "'";
+        ASSERT_EQ(std::system(as_nobody.c_str()), 0) << testfiles::file_text(dir_ / "stdout.txt");
+        write(r.closed + "/.qel_runs.lock", "");
+        ::chmod((dir_ / r.closed / ".qel_runs.lock").c_str(), 0666);
+        ::chmod((dir_ / r.closed).c_str(), 0755);
+        ASSERT_EQ(::chown((dir_ / r.closed).c_str(), 0, 0), 0);
+        const auto before = files();
+        const int st = std::system(as_nobody.c_str());
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+        expect_console_says(r.said);
+        EXPECT_TRUE(files() == before);
+    }
+}
+
 }  // namespace qel::runtest
