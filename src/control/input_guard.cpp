@@ -216,11 +216,17 @@ void log_away_from(const std::string& file) {
 // used, the run may not write the folder, or a link on its way is one
 // another user made): the run ends before it writes or removes anything,
 // as when another run holds the file. The error goes to the console only
-// while the log has not been begun (nothing has been written to it yet),
-// so that the log of the run before stays as it was.
+// while the log has not been begun (nothing has been written to it yet) or
+// is not the run's, so that the log of the run before stays as it was.
 [[noreturn]] void refuse_claim_fault(const std::string& file, std::string_view what,
                                      const claim_fault& fault) {
-    if (what == "diagnostic file" || diag_log_deferred()) diag_set_file("");
+    bool log_held = false;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        log_held = !s.log_claimed.empty();
+    }
+    if (what == "diagnostic file" || !log_held || diag_log_deferred()) diag_set_file("");
     const std::string named = "the " + std::string(what) + ": " + std::string(text_trimmed(file));
     switch (fault.kind) {
         case claim_fault_kind::link:
