@@ -47,10 +47,10 @@ def edit(path, subs):
 def lay_basin(d):
     shutil.copytree(os.path.join(ROOT, "examples", "basin"), d, dirs_exist_ok=True)
     edit(os.path.join(d, "basin.qecards"),
-         [(r"DURATION_RUN 6.0 hrs", "DURATION_RUN 2.0 hrs"),
-          (r"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 2.0 0.05"),
+         [(r"DURATION_RUN 6.0 hrs", "DURATION_RUN 0.5 hrs"),
+          (r"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 0.5 0.05"),
           (r"VEL_OUT_TIMES_LIST 1", "VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 1\n"
-           "HOT_START_INTERVAL 0.05 hrs\nFLOW_STATISTICS 0.0 2.0 0.05")])
+           "HOT_START_INTERVAL 0.05 hrs\nFLOW_STATISTICS 0.0 0.5 0.05")])
     os.rename(os.path.join(d, "basin.qecards"), os.path.join(d, "busy.qecards"))
 
 
@@ -61,9 +61,9 @@ def lay_wave(d):
 def lay_coupled(d):
     shutil.copytree(os.path.join(ROOT, "examples", "plane-beach"), d, dirs_exist_ok=True)
     edit(os.path.join(d, "plane_beach.qecards"),
-         [(r"DURATION_RUN 3.0 hrs", "DURATION_RUN 1.0 hrs"),
-          (r"STEERING_INTERVAL 0.5 hrs", "STEERING_INTERVAL 0.1 hrs\nHOT_START_INTERVAL 0.25 hrs"),
-          (r"TIME_LIST_1 1 0.0 3.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.1")])
+         [(r"DURATION_RUN 3.0 hrs", "DURATION_RUN 0.3 hrs"),
+          (r"STEERING_INTERVAL 0.5 hrs", "STEERING_INTERVAL 0.1 hrs\nHOT_START_INTERVAL 0.15 hrs"),
+          (r"TIME_LIST_1 1 0.0 3.0 0.5", "TIME_LIST_1 1 0.0 0.3 0.1")])
 
 
 # name: (lay-out, argument, the folder of the model-data files, files killed at)
@@ -128,8 +128,9 @@ def one_kill(case, a, work, k, rng_seed):
         faults.append(("not-killed", "%s rc %d" % (target, rc)))
     killed_dir = os.path.join(d, case.sub)
     ref_dir = os.path.join(case.ref, case.sub)
+    extra = ["--equal", "busy_stat.h5"] if case.name == "basin" else []
     r = subprocess.run([sys.executable, CHECKER, killed_dir, ref_dir, "--whole-only", "Hot_Start.h5"] +
-                       case.text_specs, capture_output=True, text=True)
+                       case.text_specs + extra, capture_output=True, text=True)
     checked = 0
     for line in r.stdout.splitlines():
         m = re.match(r"checked (\d+) files", line)
@@ -137,7 +138,11 @@ def one_kill(case, a, work, k, rng_seed):
             checked = int(m.group(1))
         elif ":" in line:
             faults.append((line.split(":")[0], line))
-    # continued (or started again)
+    # continued (or started again): every --continue-every-th kill
+    if k % a.continue_every != 0:
+        if not a.keep:
+            shutil.rmtree(d, ignore_errors=True)
+        return case.name, target, at, checked, faults, False
     hs = os.path.join(d, "Hot_Start.h5")
     cont = "again"
     if not case.name.startswith("wave") and os.path.exists(hs):
@@ -162,7 +167,7 @@ def one_kill(case, a, work, k, rng_seed):
                     faults.append(("continuation-differs", "%s: %s" % (fn, (r.stdout + r.stderr)[:200])))
     if not a.keep:
         shutil.rmtree(d, ignore_errors=True)
-    return case.name, target, at, checked, faults
+    return case.name, target, at, checked, faults, True
 
 
 def main():
@@ -173,6 +178,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--cases", default="basin,wave,wavetext,coupled")
     ap.add_argument("--seed", type=int, default=165)
+    ap.add_argument("--continue-every", type=int, default=1,
+                    help="continue (or start again) after every n-th kill only (default: every kill)")
     ap.add_argument("--work", default=None)
     ap.add_argument("--keep", action="store_true", help="keep each kill's folder")
     a = ap.parse_args()
@@ -191,12 +198,14 @@ def main():
     bad_kills = 0
     lock = threading.Lock()
     done = 0
+    conts = 0
     with ThreadPoolExecutor(max_workers=a.jobs) as ex:
         futures = [ex.submit(one_kill, c, a, work, k, s) for c, k, s in jobs]
         for fu in futures:
-            name, target, at, checked, faults = fu.result()
+            name, target, at, checked, faults, continued = fu.result()
             with lock:
                 done += 1
+                conts += continued
                 files += checked
                 per_case[name] += 1
                 if faults:
@@ -208,6 +217,7 @@ def main():
                     print("... %d kills" % done, flush=True)
     print("kills: %d (%s)" % (done, ", ".join("%s %d" % kv for kv in sorted(per_case.items()))))
     print("files checked: %d" % files)
+    print("kills continued or started again and compared: %d" % conts)
     print("kills with a fault: %d" % bad_kills)
     print("faults by kind: %s" % (", ".join("%s %d" % kv for kv in sorted(kinds.items())) or "none"))
     if not a.keep:

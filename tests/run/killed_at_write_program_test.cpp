@@ -150,7 +150,10 @@ TEST_F(KilledAtWrite, BasinKilledAtAnyWriteOfItsRecordsHotStartOrStatisticsConti
         lay_out(run_dir());
         ASSERT_EQ(run_probed(run_dir(), "busy.qecards", c.file, c.at), 137);
         int code = 0;
-        const std::string out = check(run_dir(), {"--whole-only", "Hot_Start.h5", "--quiet"}, code);
+        // (the statistics of the one window, which ends with the run, are
+        // written whole or not at all)
+        const std::string out =
+            check(run_dir(), {"--whole-only", "Hot_Start.h5", "--equal", "busy_stat.h5", "--quiet"}, code);
         EXPECT_EQ(code, 0) << out;
         // Continued from the hot start it left, or started again.
         if (fs::exists(run_dir() / "Hot_Start.h5")) {

@@ -124,6 +124,8 @@ def main():
     ap.add_argument("ref")
     ap.add_argument("--whole-only", action="append", default=[])
     ap.add_argument("--text", action="append", default=[], help="NAME:HEADER:RECORD")
+    ap.add_argument("--equal", action="append", default=[],
+                    help="a file written whole or not at all: when present, equal to the whole run's (h5diff)")
     ap.add_argument("--quiet", action="store_true")
     a = ap.parse_args()
     faults = []
@@ -134,6 +136,13 @@ def main():
             continue
         checked += 1
         check_h5(p, os.path.join(a.ref, fn), fn in a.whole_only, faults)
+    for fn in a.equal:
+        p = os.path.join(a.killed, fn)
+        if os.path.exists(p):
+            r = subprocess.run(["h5diff", os.path.join(a.ref, fn), p], capture_output=True, text=True)
+            if r.returncode != 0:
+                faults.append(("part-written", fn, (r.stdout + r.stderr).strip().splitlines()[0][:200]
+                               if (r.stdout + r.stderr).strip() else "h5diff exit %d" % r.returncode))
     for spec in a.text:
         fn, header, record = spec.split(":")
         p = os.path.join(a.killed, fn)
