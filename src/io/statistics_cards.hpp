@@ -99,13 +99,8 @@ enum sal_acc : int { la_avg = 1, la_res, la_wet };
 inline constexpr int n_sal_acc = 3;
 inline constexpr int n_wave_acc = 3;
 
-class stat_file_batch;
-
 struct stat_ctl {
     std::string stat_file;  // statistics file
-    // While the statistics of one step are written: the copy of the file
-    // they go into (statistics_flow.hpp); null otherwise.
-    stat_file_batch* batch = nullptr;
     std::string stat_path;  // dataset path prefix: simulation label and "/"
     stat_group global, flow, sediment, salinity, wave;
     // Accumulators of the groups that are on after statistics_init, one

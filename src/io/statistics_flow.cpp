@@ -173,12 +173,20 @@ void stat_to_hours(stat_group& g) {
     g.t_interval /= 3600.0f;
 }
 
+namespace {
+
+// The batch the statistics of this step go into (one run, one statistics
+// file); null between steps.
+stat_file_batch* open_batch = nullptr;
+
+}  // namespace
+
 stat_file_batch::stat_file_batch(stat_ctl& sc) : sc_(sc) {
-    sc_.batch = this;
+    open_batch = this;
 }
 
 stat_file_batch::~stat_file_batch() {
-    sc_.batch = nullptr;
+    if (open_batch == this) open_batch = nullptr;
     if (held_) {
         std::error_code ec;
         std::filesystem::remove(copy_, ec);
@@ -212,7 +220,7 @@ void stat_file_batch::commit() {
 }
 
 const std::string& stat_pair_writer::file() const {
-    return sc.batch != nullptr ? sc.batch->file() : sc.stat_file;
+    return open_batch != nullptr && &open_batch->target() == &sc ? open_batch->file() : sc.stat_file;
 }
 
 void stat_pair_writer::scalar(const char* name, const vec1<float>& first, const vec1<float>& last,

@@ -105,8 +105,8 @@ void stat_to_hours(stat_group& g);
 // statistics file (made at the first of them, under a temporary name
 // beside it) that replaces the file when all are written: a run stopped on
 // the way leaves the file with every statistic of the windows ended before
-// and none of these. Set on sc.batch for its lifetime; without commit the
-// copy goes.
+// and none of these. In force for its lifetime; without commit the copy
+// goes.
 class stat_file_batch {
 public:
     explicit stat_file_batch(stat_ctl& sc);
@@ -115,6 +115,7 @@ public:
     stat_file_batch& operator=(const stat_file_batch&) = delete;
     // The file the statistics are written into now.
     const std::string& file();
+    const stat_ctl& target() const { return sc_; }
     void commit();
 
 private:
