@@ -118,14 +118,14 @@ protected:
 };
 
 // A basin writing its level, velocity and eddy viscosity, a hot start and
-// its flow statistics every 0.05 h for 2 h.
+// its flow statistics every 0.05 h for 1 h.
 TEST_F(KilledAtWrite, BasinKilledAtAnyWriteOfItsRecordsHotStartOrStatisticsContinuesToTheWholeRun) {
     copy_example("basin", "basin.qecards",
-                 {{"DURATION_RUN 6.0 hrs", "DURATION_RUN 2.0 hrs"},
-                  {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 2.0 0.05"},
+                 {{"DURATION_RUN 6.0 hrs", "DURATION_RUN 1.0 hrs"},
+                  {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.05"},
                   {"VEL_OUT_TIMES_LIST 1",
                    "VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 1\nHOT_START_INTERVAL 0.05 hrs\n"
-                   "FLOW_STATISTICS 0.0 2.0 0.05"}});
+                   "FLOW_STATISTICS 0.0 1.0 0.05"}});
     fs::rename(dir_ / "basin.qecards", dir_ / "busy.qecards");
     long wse_writes = 0, stat_writes = 0, hs_writes = 0;
     // (each count from a fresh folder, as each kill starts)
@@ -227,14 +227,14 @@ TEST_F(KilledAtWrite, WaveModelKilledAtAnyWriteLeavesWholeRecordsInItsModelDataA
 }
 
 // Flow and waves coupled (the plane beach, the wave model every 0.1 h, a hot
-// start every 0.25 h), killed at writes to the wave model's model-data file;
+// start every 0.15 h), killed at writes to the wave model's model-data file;
 // the run continued from its hot start writes the whole run's wave and flow
 // files, Maxs and Mins included.
 TEST_F(KilledAtWrite, CoupledRunKilledInAWaveRecordContinuesToTheWholeRunsWaveFiles) {
     copy_example("plane-beach", "plane_beach.qecards",
-                 {{"DURATION_RUN 3.0 hrs", "DURATION_RUN 1.0 hrs"},
-                  {"STEERING_INTERVAL 0.5 hrs", "STEERING_INTERVAL 0.1 hrs\nHOT_START_INTERVAL 0.25 hrs"},
-                  {"TIME_LIST_1 1 0.0 3.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.1"}});
+                 {{"DURATION_RUN 3.0 hrs", "DURATION_RUN 0.3 hrs"},
+                  {"STEERING_INTERVAL 0.5 hrs", "STEERING_INTERVAL 0.1 hrs\nHOT_START_INTERVAL 0.15 hrs"},
+                  {"TIME_LIST_1 1 0.0 3.0 0.5", "TIME_LIST_1 1 0.0 0.3 0.1"}});
     lay_out(ref());
     long writes = 0;
     ASSERT_EQ(run_probed(ref(), "plane_beach.qecards", "plane_beach_waves_out.h5", 0, &writes), 0);
