@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
@@ -171,23 +173,73 @@ void stat_to_hours(stat_group& g) {
     g.t_interval /= 3600.0f;
 }
 
+namespace {
+
+// The batch the statistics of this step go into (one run, one statistics
+// file); null between steps.
+stat_file_batch* open_batch = nullptr;
+
+}  // namespace
+
+stat_file_batch::stat_file_batch(stat_ctl& sc) : sc_(sc) {
+    open_batch = this;
+}
+
+stat_file_batch::~stat_file_batch() {
+    if (open_batch == this) open_batch = nullptr;
+    if (held_) {
+        std::error_code ec;
+        std::filesystem::remove(copy_, ec);
+    }
+}
+
+const std::string& stat_file_batch::file() {
+    if (held_) return copy_;
+    copy_ = temp_name_beside(sc_.stat_file, "part");
+    held_ = std::make_unique<temp_file_held>(copy_);
+    std::error_code ec;
+    if (std::filesystem::exists(sc_.stat_file, ec)) {
+        std::filesystem::copy_file(sc_.stat_file, copy_, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+        if (ec)
+            diag_error("Could not write the statistics file: " + sc_.stat_file,
+                       "  Its copy " + copy_ + " cannot be made: " + ec.message());
+    }
+    return copy_;
+}
+
+void stat_file_batch::commit() {
+    if (!held_) return;
+    std::error_code ec;
+    std::filesystem::rename(copy_, sc_.stat_file, ec);
+    if (ec)
+        diag_error("Could not write the statistics file: " + sc_.stat_file,
+                   "  It cannot be replaced with its new copy " + copy_ + ": " + ec.message());
+    held_->release();
+    held_.reset();
+}
+
+const std::string& stat_pair_writer::file() const {
+    return open_batch != nullptr && &open_batch->target() == &sc ? open_batch->file() : sc.stat_file;
+}
+
 void stat_pair_writer::scalar(const char* name, const vec1<float>& first, const vec1<float>& last,
                               const char* units) const {
-    write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, first, units, grp.t_start, 1);
-    write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, last, units, grp.t_end, 1);
+    write_kolf_scalar(env, file(), sc.stat_path, name, first, units, grp.t_start, 1);
+    write_kolf_scalar(env, file(), sc.stat_path, name, last, units, grp.t_end, 1);
 }
 
 void stat_pair_writer::scalar_of(const char* name, const vec1<float>& last, const vec1<int>& holds,
                                  const char* units) const {
-    write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, zero, units, grp.t_start, 1);
+    write_kolf_scalar(env, file(), sc.stat_path, name, zero, units, grp.t_start, 1);
     const kolf_write_env held{env.grid, holds, env.nodewt, env.compression, env.reftime};
-    write_kolf_scalar(held, sc.stat_file, sc.stat_path, name, last, units, grp.t_end, 0);
+    write_kolf_scalar(held, file(), sc.stat_path, name, last, units, grp.t_end, 0);
 }
 
 void stat_pair_writer::vector(const char* name, const vec1<float>& x, const vec1<float>& y,
                               const char* units) const {
-    write_kolf_vector(env, sc.stat_file, sc.stat_path, name, zero, zero, units, grp.t_start, 1);
-    write_kolf_vector(env, sc.stat_file, sc.stat_path, name, x, y, units, grp.t_end, 1);
+    write_kolf_vector(env, file(), sc.stat_path, name, zero, zero, units, grp.t_start, 1);
+    write_kolf_vector(env, file(), sc.stat_path, name, x, y, units, grp.t_end, 1);
 }
 
 namespace {
@@ -204,7 +256,7 @@ void stat_pair_writer::over_wet(const char* name, const vec1<float>& last, const
         scalar(name, zero, last, units);
         return;
     }
-    write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, zero, units, grp.t_start, 1);
+    write_kolf_scalar(env, file(), sc.stat_path, name, zero, units, grp.t_start, 1);
     // phi_n = sum over the cells c of n that held water of w_cn phi_c / sum of their w_cn
     const grid_geom& g = env.grid;
     vec1<float> node(static_cast<std::size_t>(std::max(g.nnodes, 0)), kolf_null_value);
@@ -212,7 +264,7 @@ void stat_pair_writer::over_wet(const char* name, const vec1<float>& last, const
     if (dry != kolf_null_value)
         for (std::size_t k = 1; k <= node.size(); ++k)
             if (is_node_no_data(node(k))) node(k) = dry;
-    write_kolf_node_scalar(env, sc.stat_file, sc.stat_path, name, node, units, grp.t_end);
+    write_kolf_node_scalar(env, file(), sc.stat_path, name, node, units, grp.t_end);
 }
 
 void stat_pair_writer::vector_over_wet(const char* name, const vec1<float>& x, const vec1<float>& y,
@@ -221,9 +273,9 @@ void stat_pair_writer::vector_over_wet(const char* name, const vec1<float>& x, c
         vector(name, x, y, units);
         return;
     }
-    write_kolf_vector(env, sc.stat_file, sc.stat_path, name, zero, zero, units, grp.t_start, 1);
+    write_kolf_vector(env, file(), sc.stat_path, name, zero, zero, units, grp.t_start, 1);
     const kolf_write_env held{env.grid, ever_wet, env.nodewt, env.compression, env.reftime};
-    write_kolf_vector(held, sc.stat_file, sc.stat_path, name, x, y, units, grp.t_end, 0);
+    write_kolf_vector(held, file(), sc.stat_path, name, x, y, units, grp.t_end, 0);
 }
 
 namespace {

@@ -6,7 +6,11 @@
 // file at the window's end: each dataset at the window start (a zero field,
 // or the grid-quality field) and at the window end. The group then turns
 // itself off and holds its times in hours.
+#include <memory>
+#include <string>
+
 #include "control/array1.hpp"
+#include "control/temp_names.hpp"
 #include "io/kolf_writers.hpp"
 #include "io/statistics_cards.hpp"
 
@@ -66,9 +70,9 @@ std::string stat_writing_line(const char* what, float timehrs);
 // Sampling times are the whole multiples of the group's interval from its
 // window start to its end. Each is sampled once, at the first output block
 // that reaches it as an output time is reached: a time less than `reach`
-// ahead of the step (half the step, the output clock's reach), so that a step that does not divide the interval
-// samples where the global output writes the same time. The window ends at
-// the sample of its end time, which must be a sampling time.
+// ahead of the step (half the step, the output clock's reach), so that a step that does not divide the
+// interval samples where the global output writes the same time. The window ends at the sample of its end
+// time, which must be a sampling time.
 inline constexpr float stat_sample_tol = 0.0001f;
 
 // Index of the last sampling time reached at time t (s): the largest k with
@@ -97,6 +101,29 @@ bool stat_window_ends(stat_group& g, float t, double reach, const char* what, fl
 // The group's window and interval turned from seconds into hours.
 void stat_to_hours(stat_group& g);
 
+// The statistics that windows ending at one step write go into a copy of the
+// statistics file (made at the first of them, under a temporary name
+// beside it) that replaces the file when all are written: a run stopped on
+// the way leaves the file with every statistic of the windows ended before
+// and none of these. In force for its lifetime; without commit the copy
+// goes.
+class stat_file_batch {
+public:
+    explicit stat_file_batch(stat_ctl& sc);
+    ~stat_file_batch();
+    stat_file_batch(const stat_file_batch&) = delete;
+    stat_file_batch& operator=(const stat_file_batch&) = delete;
+    // The file the statistics are written into now.
+    const std::string& file();
+    const stat_ctl& target() const { return sc_; }
+    void commit();
+
+private:
+    stat_ctl& sc_;
+    std::string copy_;
+    std::unique_ptr<temp_file_held> held_;
+};
+
 // Writes one dataset of a group into the statistics file at the window's
 // start and at its end.
 struct stat_pair_writer {
@@ -104,6 +131,9 @@ struct stat_pair_writer {
     const stat_ctl& sc;
     const stat_group& grp;
     const vec1<float>& zero;  // ncells_total zeros
+
+    // The statistics file, or the copy of sc.batch.
+    const std::string& file() const;
 
     void scalar(const char* name, const vec1<float>& first, const vec1<float>& last, const char* units) const;
     // A zero field at the start; at the end the cells where `holds` is 1

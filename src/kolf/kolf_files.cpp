@@ -12,6 +12,7 @@
 #include "kolf/kolf_handle.hpp"
 #include "kolf/kolf_layout.hpp"
 #include "kolf/kolf_properties.hpp"
+#include "kolf/kolf_record_driver.hpp"
 #include "kolf/kolf_settings.hpp"
 
 namespace qel {
@@ -43,6 +44,7 @@ hid_t strong_close_access() {
 // writer ever changes the file and a reader never writes, so the file stays
 // whole; the reader sees the new records when it opens the file again.
 hid_t open_for_writing(const char* name, hid_t fapl) {
+    if (kop_set_record_driver(fapl) < 0) return ko_failed;
     {
         kop_quiet_errors quiet;
         const hid_t f = H5Fopen(name, H5F_ACC_RDWR, fapl);
@@ -64,6 +66,8 @@ hid_t koCreateFileWithOptions(const char* name, hid_t& file, bool overwrite, boo
     if (inCore) {
         herr_t st = H5Pset_fapl_core(fapl.get(), 10000, false);
         if (st < 0) return st;
+    } else if (kop_set_record_driver(fapl.get()) < 0) {
+        return ko_failed;
     }
     hid_t f = H5Fcreate(name, overwrite ? H5F_ACC_TRUNC : H5F_ACC_EXCL, H5P_DEFAULT, fapl.get());
     if (f < 0) return f;

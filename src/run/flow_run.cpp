@@ -54,8 +54,13 @@ void flow_run(model& m) {
         m.solver.solver_status = flow_status;
         // the step's solution stands: the model has reached its time
         stop_note_model_time(m.ctrl.timesecs_dbl / 3600.0);
-        hotstart_step(m, t_prev);
-        flow_output_block(m);
+        // The step's records first, then its statistics, then the hot start:
+        // a run stopped between them leaves a hot start whose time every
+        // file reaches, from which it can be continued.
+        flow_records_block(m);
+        std::shared_ptr<const stat_ctl> sampled = hotstart_stat_before(m, t_prev);
+        flow_statistics_block(m);
+        hotstart_step(m, t_prev, std::move(sampled));
         flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     }
 

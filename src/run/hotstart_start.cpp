@@ -615,6 +615,10 @@ double hotstart_step_secs(const model& m) {
 }
 
 hotstart_fields hotstart_view(model& m) {
+    return hotstart_view(m, nullptr);
+}
+
+hotstart_fields hotstart_view(model& m, std::shared_ptr<const stat_ctl> sampled) {
     hotstart_fields f{m.grid, m.flow};
     if (m.sed.sed_on) {
         f.sed_on = true;
@@ -629,11 +633,8 @@ hotstart_fields hotstart_view(model& m) {
     }
     if (m.sal.calc_sal) f.sal = &m.salst.sal;
     // The statistics gathered so far go with the state.
-    f.more = [&m](const kolf_write_env& env, const std::string& file, float t) {
-        const flow_stat_inputs fl = flow_stat_inputs_of(m);
-        const sed_stat_inputs sd = sed_stat_inputs_of(m);
-        const sal_stat_inputs sl = sal_stat_inputs_of(m);
-        stat_ctl now = stat_sampled_now(m.stat, stat_sources{&fl, &sd, &sl});
+    f.more = [&m, sampled](const kolf_write_env& env, const std::string& file, float t) {
+        stat_ctl now = sampled ? *sampled : hotstart_stat_sampled(m);
         write_stat_running(now, env, file, t);
         restart_clock clock;
         clock.take(m);
@@ -862,11 +863,28 @@ void hotstart_continue(model& m) {
     if (m.hotstart.running_read) flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
 }
 
+stat_ctl hotstart_stat_sampled(const model& m) {
+    const flow_stat_inputs fl = flow_stat_inputs_of(m);
+    const sed_stat_inputs sd = sed_stat_inputs_of(m);
+    const sal_stat_inputs sl = sal_stat_inputs_of(m);
+    return stat_sampled_now(m.stat, stat_sources{&fl, &sd, &sl});
+}
+
+std::shared_ptr<const stat_ctl> hotstart_stat_before(const model& m, float t_prev) {
+    if (!m.hotstart.hs_on || !hotstart_due(m.hotstart, t_prev, m.ctrl.timehrs)) return nullptr;
+    return std::make_shared<const stat_ctl>(hotstart_stat_sampled(m));
+}
+
 void hotstart_step(model& m, float t_prev) {
+    hotstart_step(m, t_prev, nullptr);
+}
+
+void hotstart_step(model& m, float t_prev, std::shared_ptr<const stat_ctl> sampled) {
     if (!m.hotstart.hs_on) return;
     // The file only reads the run: the factors the solvers keep go into it
     // (kept_factors), and a run started from it makes them again.
-    write_hotstart(m.hotstart, hotstart_write_env(m), hotstart_view(m), t_prev, m.ctrl.timehrs);
+    write_hotstart(m.hotstart, hotstart_write_env(m), hotstart_view(m, std::move(sampled)), t_prev,
+                   m.ctrl.timehrs);
 }
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 // consistent starting state from it, and writing hot-start files during
 // the run.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ namespace qel {
 
 // The model state a hot-start file holds, as views into the model.
 hotstart_fields hotstart_view(model& m);
+// The same with the running statistics as `sampled` holds them (taken before
+// the statistics of this step were written; null: sampled now).
+hotstart_fields hotstart_view(model& m, std::shared_ptr<const stat_ctl> sampled);
+
+// The running statistics as a hot start of this instant keeps them: the
+// groups with this step's sample taken, on a copy.
+stat_ctl hotstart_stat_sampled(const model& m);
+// That copy when the step from t_prev reaches a hot-start time (null
+// otherwise): taken before the statistics windows ending at this step are
+// written, so that the hot start written after them holds the sums as they
+// stood.
+std::shared_ptr<const stat_ctl> hotstart_stat_before(const model& m, float t_prev);
 
 // What the hot-start writer reads of the model besides the fields.
 kolf_write_env hotstart_write_env(const model& m);
@@ -73,5 +86,6 @@ void restart_say_skipped(const std::string& file, const std::vector<std::string>
 
 // Called after each step that went from t_prev to the current time (hours).
 void hotstart_step(model& m, float t_prev);
+void hotstart_step(model& m, float t_prev, std::shared_ptr<const stat_ctl> sampled);
 
 }  // namespace qel

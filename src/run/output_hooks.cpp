@@ -2,21 +2,35 @@
 
 #include "io/kolf_writers.hpp"
 #include "io/output_step.hpp"
+#include "io/statistics_flow.hpp"
 
 namespace qel {
 
 void flow_output_block(model& m) {
+    flow_records_block(m);
+    flow_statistics_block(m);
+}
+
+void flow_records_block(model& m) {
     // An output group stamps the time fields with its listed time for its
     // writers; the statistics sample at the step's own time, which the
     // output step gives back, and so do the time loop and the rest of the
     // step: no listed time moves the clock.
     const float hrs = m.ctrl.timehrs, secs = m.ctrl.timesecs;
     output_step(m.output, m.ctrl, output_sources_of(m));
+    m.ctrl.timehrs = hrs;
+    m.ctrl.timesecs = secs;
+}
+
+void flow_statistics_block(model& m) {
+    const float hrs = m.ctrl.timehrs, secs = m.ctrl.timesecs;
     const kolf_write_env env{m.grid, m.flow.iwet, &m.interp.nodewt, m.output.kolf_compression,
                              m.output.out_reftime};
+    stat_file_batch batch(m.stat);
     if (m.stat.flow.on) flow_stat(m.stat, flow_stat_inputs_of(m), env);
     if (m.stat.sediment.on) sed_stat(m.stat, sed_stat_inputs_of(m), env);
     if (m.stat.salinity.on) sal_stat(m.stat, sal_stat_inputs_of(m), env);
+    batch.commit();
     m.ctrl.timehrs = hrs;
     m.ctrl.timesecs = secs;
 }

@@ -109,6 +109,9 @@ inline output_sources output_sources_of(model& m) {
 // of a hot-started run, whose files hold the records before it) and after
 // every step. It leaves the time fields as it found them.
 void flow_output_block(model& m);
+// Its two parts: the output step's records, then the statistics groups.
+void flow_records_block(model& m);
+void flow_statistics_block(model& m);
 
 // What the statistics groups sample of the model at this time.
 flow_stat_inputs flow_stat_inputs_of(const model& m);

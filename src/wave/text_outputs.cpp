@@ -1,5 +1,8 @@
 #include "wave/text_outputs.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,14 +19,19 @@
 
 namespace qel {
 
+wave_text_sink::~wave_text_sink() {
+    if (fd >= 0) ::close(fd);
+}
+
 void wave_text_file::create(const std::string& name) {
     close();
     name_ = name;
     tmp_ = temp_name_beside(name, "part");  // (leftovers of a stopped run go first)
     held_ = std::make_shared<temp_file_held>(tmp_);
     whole_ = 0;
-    out_ = std::make_shared<std::ofstream>(tmp_, std::ios::out | std::ios::trunc);
-    if (!*out_) fail();
+    out_ = std::make_shared<wave_text_sink>();
+    out_->fd = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out_->fd < 0) fail();
 }
 
 void wave_text_file::append(const std::string& name) {
@@ -33,14 +41,15 @@ void wave_text_file::append(const std::string& name) {
     std::error_code ec;
     whole_ = std::filesystem::exists(name, ec) ? std::filesystem::file_size(name, ec) : 0;
     if (ec) whole_ = 0;
-    out_ = std::make_shared<std::ofstream>(name, std::ios::out | std::ios::app);
-    if (!*out_) fail();
+    out_ = std::make_shared<wave_text_sink>();
+    out_->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (out_->fd < 0) fail();
 }
 
 void wave_text_file::line(const std::string& text) {
     if (!out_) return;
-    *out_ << text << '\n';
-    if (!*out_) fail();
+    out_->record += text;
+    out_->record += '\n';
 }
 
 namespace {
@@ -51,12 +60,22 @@ bool outputs_held = false;
 
 }  // namespace
 
+// The lines since the last flush are one record, written with one call: a
+// run stopped at any instant leaves the file ending with a whole record.
 void wave_text_file::flush_whole() {
-    out_->flush();
-    if (!*out_) fail();
+    const char* p = out_->record.data();
+    std::size_t n = out_->record.size();
+    while (n > 0) {
+        const ssize_t w = ::write(out_->fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) fail();
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    out_->record.clear();
     std::error_code ec;
-    const std::uintmax_t n = std::filesystem::file_size(tmp_.empty() ? name_ : tmp_, ec);
-    if (!ec) whole_ = n;
+    const std::uintmax_t length = std::filesystem::file_size(tmp_.empty() ? name_ : tmp_, ec);
+    if (!ec) whole_ = length;
 }
 
 void wave_text_file::commit() {
@@ -67,7 +86,6 @@ void wave_text_file::commit() {
 
 void wave_text_file::discard() {
     if (!out_ || tmp_.empty()) return;
-    out_->close();
     out_.reset();
     std::error_code ec;
     std::filesystem::remove(tmp_, ec);
@@ -102,8 +120,10 @@ void wave_text_file::flush() {
 void wave_text_file::close() {
     if (!out_) return;
     rename_now();
-    out_->close();
-    if (!*out_) fail();
+    flush_whole();  // (an appended file: its last lines)
+    const int fd = out_->fd;
+    out_->fd = -1;
+    if (::close(fd) != 0) fail();
     out_.reset();
 }
 
@@ -112,12 +132,9 @@ void wave_text_file::fail() {
     std::vector<std::string> lines{"Could not write the wave output file " + name_};
     if (err == ENOSPC || err == EFBIG || err == EDQUOT)
         lines.push_back("  No room for the record: " + std::string(std::strerror(err)));
-    // What the stream still holds is not written: the file ends with its
+    // What the record still holds is not written: the file ends with its
     // last whole record, or, new and not yet under its own name, goes.
-    if (out_) {
-        out_->close();
-        out_.reset();
-    }
+    out_.reset();
     std::error_code ec;
     if (!tmp_.empty()) {
         std::filesystem::remove(tmp_, ec);

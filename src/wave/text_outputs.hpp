@@ -11,7 +11,6 @@
 // with the last whole record, and a new file not yet under its own name is
 // removed.
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,6 +19,17 @@
 namespace qel {
 
 struct wave_model;
+
+// An open text output: its descriptor and the lines of the record being
+// formed, written at the record's end with one call.
+struct wave_text_sink {
+    int fd = -1;
+    std::string record;
+    wave_text_sink() = default;
+    wave_text_sink(const wave_text_sink&) = delete;
+    wave_text_sink& operator=(const wave_text_sink&) = delete;
+    ~wave_text_sink();
+};
 
 class wave_text_file {
 public:
@@ -52,7 +62,7 @@ private:
     // The temporary file, claimed while it is written and removed when a
     // stop signal or a fatal error ends the run before it is renamed.
     std::shared_ptr<temp_file_held> held_;
-    std::shared_ptr<std::ofstream> out_;
+    std::shared_ptr<wave_text_sink> out_;
     std::uintmax_t whole_ = 0;  // length of the file up to its last whole record
 };
 

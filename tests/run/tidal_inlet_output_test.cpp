@@ -4,7 +4,6 @@
 // h5dump and h5py without QEL, and the water-level map script draws a PNG
 // from them. A run killed mid-way leaves every file it had written readable.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,61 +199,52 @@ TEST_F(TidalInletOutput, OldCardVersionWritesOneSolutionFileOpenInH5py) {
         EXPECT_NE(out.find(n), std::string::npos) << n << "\n" << out;
 }
 
-// Waits (up to 10 s) until a killed process has released its files: it is
-// gone, or a zombie (which holds no files or locks). A fixed pause is not
-// enough on a loaded machine, where a dying run can keep its HDF5 file lock
-// for a while and h5dump then refuses the file.
-void wait_until_gone(long pid) {
-    // The thread group leader shows 'Z' as soon as it has exited, while the
-    // other threads (the OpenMP team) may still be on their way out; the
-    // run's files, and HDF5's lock on them, are let go only when the last of
-    // them has exited. So wait for the leader's zombie alone, or for the
-    // process to be reaped.
-    const std::string proc = "/proc/" + std::to_string(pid);
-    for (int i = 0; i < 4000; ++i) {
-        std::ifstream in(proc + "/stat");
-        std::string line;
-        if (!std::getline(in, line)) return;
-        const auto paren = line.rfind(')');
-        if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z') {
-            std::error_code ec;
-            int threads = 0;
-            for (fs::directory_iterator t(proc + "/task", ec), end; !ec && t != end; t.increment(ec)) ++threads;
-            if (ec || threads <= 1) return;
-        }
-        ::usleep(5000);
-    }
-}
-
-// The run is killed with SIGKILL at several moments while it writes its
-// hourly output; every model-data file it leaves opens in h5dump with its
-// data, and the level's times written so far can be read.
+// The run is killed with SIGKILL at chosen writes to its velocity file
+// while it writes its output every third step (the probe of
+// tests/tools/kill_at_write.c counts the writes; the instant is the same on
+// any machine): every model-data file it leaves opens in h5dump with its
+// data, and each group's times and values hold as many records.
 TEST_F(TidalInletOutput, RunKilledMidwayLeavesEveryWrittenFileReadable) {
-    // Output every third step, so that a kill may well fall inside a write.
-    write("inlet.qecards", inlet_cards("4.1", "24.0", "TIME_LIST_1 1 0.0 24.0 0.05"));
-    const std::string wse = (dir_ / "inlet_wse.h5").string();
-    int checked = 0;
-    for (int delay_ms : {150, 400, 900}) {
+    write("inlet.qecards", inlet_cards("4.1", "2.0", "TIME_LIST_1 1 0.0 2.0 0.05"));
+    const auto probed = [&](long at, long* counted) {
         for (const fs::path& f : h5_files()) fs::remove(f);
-        const std::string cmd = "cd '" + dir_.string() + "' && exec '" + std::string(QEL_EXE) +
-                                "' inlet.qecards </dev/null >stdout.txt 2>stderr.txt & echo $!";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        long pid = 0;
-        ASSERT_EQ(std::fscanf(p, "%ld", &pid), 1);
-        ::pclose(p);
-        for (int i = 0; i < 2000 && !fs::exists(wse); ++i) ::usleep(5000);
-        ::usleep(static_cast<useconds_t>(1000 * delay_ms));
-        // On a loaded machine the run may have ended first: its files must
-        // then be readable all the more.
-        if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0) wait_until_gone(pid);
+        const std::string count = (dir_ / "writes.txt").string();
+        const std::string cmd = "cd '" + dir_.string() + "' && LD_PRELOAD='" + QEL_KILL_PROBE +
+                                "' QEL_KILL_FILE=inlet_vel.h5 QEL_KILL_AT=" + std::to_string(at) +
+                                " QEL_KILL_COUNT='" + count + "' '" + QEL_EXE +
+                                "' inlet.qecards </dev/null >stdout.txt 2>stderr.txt";
+        const int st = std::system(cmd.c_str());
+        if (counted != nullptr) std::ifstream(count) >> *counted;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    long total = 0;
+    ASSERT_EQ(probed(0, &total), 0);
+    ASSERT_GT(total, 20);
+    int checked = 0;
+    for (long at : {1L, 2L, 3L, 5L, total / 3, total / 2, total / 2 + 1, total / 2 + 2, total - 1, total}) {
+        ASSERT_EQ(probed(at, nullptr), 137) << "write " << at;
         for (const fs::path& f : h5_files()) {
             int code = 0;
             // h5dump's own account of what it could not read, without the dump.
             const std::string out =
                 qel::testfiles::run_command("h5dump '" + f.string() + "' 2>&1 >/dev/null", code);
-            EXPECT_EQ(code, 0) << f << " killed after " << delay_ms << " ms\n" << out;
+            EXPECT_EQ(code, 0) << f << " killed at write " << at << " to inlet_vel.h5\n" << out;
             ++checked;
+        }
+        if (!python_has("h5py")) continue;
+        for (const char* file : {"inlet_wse.h5", "inlet_vel.h5"}) {
+            if (!fs::exists(dir_ / file)) continue;
+            int code = 0;
+            const std::string out =
+                h5py_run((dir_ / file).string(),
+                         "g = f['Simulation']\n"
+                         "for n in g:\n"
+                         "    print(n, len(g[n]['Times']) == g[n]['Values'].shape[0] == len(g[n]['Maxs']) == "
+                         "len(g[n]['Mins']))",
+                         code);
+            EXPECT_EQ(code, 0) << out;
+            EXPECT_EQ(out.find("False"), std::string::npos) << file << " killed at write " << at << "\n"
+                                                            << out;
         }
     }
     EXPECT_GT(checked, 0);

@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""Kills qel with SIGKILL at randomly chosen writes and checks what it leaves.
+
+Not run by CI (it takes a while). For each kill a case is laid out in a
+folder of its own, qel runs under the probe tests/tools/kill_at_write.c
+(LD_PRELOAD) that raises SIGKILL just before the N-th write to one file, and
+then:
+  * tests/tools/check_killed_files.py checks every model-data file (h5dump
+    whole, h5py whole, Times/Values/Maxs/Mins counts, each record equal to
+    the uninterrupted run's) and the wave text files (whole records only);
+  * the run is continued from the hot start it left (started again when it
+    left none, or for the wave model alone) and every model-data file must
+    then equal the uninterrupted run's (h5diff).
+The writers: the flow's model-data outputs, the hot start and the
+statistics of a basin; the wave model's model-data file and text files
+(examples/wave-beach); the wave model-data file of a coupled run
+(examples/plane-beach). Prints the kills, files checked and faults by kind.
+
+  scripts/kill_stress.py --qel build/qel --probe build/tests/libqel_kill_probe.so \
+      --kills 1000 --jobs 4
+"""
+import argparse
+import collections
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CHECKER = os.path.join(ROOT, "tests", "tools", "check_killed_files.py")
+
+
+def edit(path, subs):
+    with open(path) as f:
+        t = f.read()
+    for a, b in subs:
+        t = re.sub(a, b, t)
+    with open(path, "w") as f:
+        f.write(t)
+
+
+def lay_basin(d):
+    shutil.copytree(os.path.join(ROOT, "examples", "basin"), d, dirs_exist_ok=True)
+    edit(os.path.join(d, "basin.qecards"),
+         [(r"DURATION_RUN 6.0 hrs", "DURATION_RUN 0.5 hrs"),
+          (r"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 0.5 0.05"),
+          (r"VEL_OUT_TIMES_LIST 1", "VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 1\n"
+           "HOT_START_INTERVAL 0.05 hrs\nFLOW_STATISTICS 0.0 0.5 0.05")])
+    os.rename(os.path.join(d, "basin.qecards"), os.path.join(d, "busy.qecards"))
+
+
+def lay_wave(d):
+    shutil.copytree(os.path.join(ROOT, "examples", "wave-beach"), d, dirs_exist_ok=True)
+
+
+def lay_coupled(d):
+    shutil.copytree(os.path.join(ROOT, "examples", "plane-beach"), d, dirs_exist_ok=True)
+    edit(os.path.join(d, "plane_beach.qecards"),
+         [(r"DURATION_RUN 3.0 hrs", "DURATION_RUN 0.3 hrs"),
+          (r"STEERING_INTERVAL 0.5 hrs", "STEERING_INTERVAL 0.1 hrs\nHOT_START_INTERVAL 0.15 hrs"),
+          (r"TIME_LIST_1 1 0.0 3.0 0.5", "TIME_LIST_1 1 0.0 0.3 0.1")])
+
+
+# name: (lay-out, argument, the folder of the model-data files, files killed at)
+CASES = {
+    "basin": (lay_basin, "busy.qecards", "",
+              ["busy_wse.h5", "busy_vel.h5", "busy_visc.h5", "busy_stat.h5*", "Hot_Start.h5*"]),
+    "wave": (lay_wave, "beach_h5.sim", "", ["beach_waves_out.h5"]),
+    "wavetext": (lay_wave, "beach.sim", "", ["wavfld*", "radstress*", "break*"]),
+    "coupled": (lay_coupled, "plane_beach.qecards", "waves", ["plane_beach_waves_out.h5"]),
+}
+
+
+def run(d, args, qel, probe=None, target=None, at=0, count=None):
+    env = dict(os.environ)
+    if probe:
+        env["LD_PRELOAD"] = probe
+        env["QEL_KILL_FILE"] = target
+        env["QEL_KILL_AT"] = str(at)
+        if count:
+            env["QEL_KILL_COUNT"] = count
+    with open(os.path.join(d, "stdout.txt"), "w") as out, open(os.path.join(d, "stderr.txt"), "w") as err:
+        r = subprocess.run([qel] + args.split(), cwd=d, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                           stderr=err, timeout=900)
+    return r.returncode
+
+
+class Case:
+    def __init__(self, name, work, a):
+        self.name = name
+        self.lay, self.args, self.sub, targets = CASES[name]
+        self.ref = os.path.join(work, name + "-ref")
+        self.targets = targets
+        self.writes = {}
+        for t in self.targets:
+            # (each count in a fresh folder, as each kill starts)
+            shutil.rmtree(self.ref, ignore_errors=True)
+            self.lay(self.ref)
+            cnt = os.path.join(work, name + "-count")
+            rc = run(self.ref, self.args, a.qel, a.probe, t, 0, cnt)
+            if rc != 0:
+                sys.exit("%s: the uninterrupted run ended with %d" % (name, rc))
+            self.writes[t] = int(open(cnt).read())
+        self.text_specs = []
+        if name == "wavetext":
+            # the field file's records each begin with their number alone on a line
+            records = sum(1 for x in open(os.path.join(self.ref, "wavfld")) if re.match(r"^ +\d+$", x))
+            for t in ("wavfld", "radstress", "break"):
+                n = sum(1 for _ in open(os.path.join(self.ref, t)))
+                header = next(h for h in range(n) if (n - h) % records == 0)
+                self.text_specs += ["--text", "%s:%d:%d" % (t, header, (n - header) // records)]
+
+
+def one_kill(case, a, work, k, rng_seed):
+    rng = random.Random(rng_seed)
+    target = rng.choice(case.targets)
+    at = rng.randint(1, case.writes[target])
+    d = os.path.join(work, "k%05d" % k)
+    case.lay(d)
+    faults = []
+    rc = run(d, case.args, a.qel, a.probe, target, at)
+    if rc != -9:
+        faults.append(("not-killed", "%s rc %d" % (target, rc)))
+    killed_dir = os.path.join(d, case.sub)
+    ref_dir = os.path.join(case.ref, case.sub)
+    extra = ["--equal", "busy_stat.h5"] if case.name == "basin" else []
+    r = subprocess.run([sys.executable, CHECKER, killed_dir, ref_dir, "--whole-only", "Hot_Start.h5"] +
+                       case.text_specs + extra, capture_output=True, text=True)
+    checked = 0
+    for line in r.stdout.splitlines():
+        m = re.match(r"checked (\d+) files", line)
+        if m:
+            checked = int(m.group(1))
+        elif ":" in line:
+            faults.append((line.split(":")[0], line))
+    # continued (or started again): every --continue-every-th kill
+    if k % a.continue_every != 0:
+        if not a.keep:
+            shutil.rmtree(d, ignore_errors=True)
+        return case.name, target, at, checked, faults, False
+    hs = os.path.join(d, "Hot_Start.h5")
+    cont = "again"
+    if not case.name.startswith("wave") and os.path.exists(hs):
+        shutil.copyfile(hs, os.path.join(d, "ic.h5"))
+        cards = os.path.join(d, case.args)
+        edit(cards, [(r"END_PARAMETERS", "INITIAL_CONDITION_FILE ic.h5\nEND_PARAMETERS")])
+        cont = "continued"
+    rc2 = run(d, case.args, a.qel)
+    if rc2 != 0:
+        err = open(os.path.join(d, "stdout.txt")).read().splitlines()
+        last = [x for x in err if "ERROR" in x][:1]
+        faults.append(("continuation-fails", "%s rc %d %s" % (cont, rc2, " ".join(last))))
+    else:
+        for sub in {"", case.sub}:
+            for fn in sorted(os.listdir(os.path.join(case.ref, sub))):
+                if not fn.endswith(".h5"):
+                    continue
+                p = os.path.join(d, sub, fn)
+                r = subprocess.run(["h5diff", os.path.join(case.ref, sub, fn), p], capture_output=True,
+                                   text=True)
+                if r.returncode != 0:
+                    faults.append(("continuation-differs", "%s: %s" % (fn, (r.stdout + r.stderr)[:200])))
+    if not a.keep:
+        shutil.rmtree(d, ignore_errors=True)
+    return case.name, target, at, checked, faults, True
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--qel", default=os.path.join(ROOT, "build", "qel"))
+    ap.add_argument("--probe", default=os.path.join(ROOT, "build", "tests", "libqel_kill_probe.so"))
+    ap.add_argument("--kills", type=int, default=1000)
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--cases", default="basin,wave,wavetext,coupled")
+    ap.add_argument("--seed", type=int, default=165)
+    ap.add_argument("--continue-every", type=int, default=1,
+                    help="continue (or start again) after every n-th kill only (default: every kill)")
+    ap.add_argument("--work", default=None)
+    ap.add_argument("--keep", action="store_true", help="keep each kill's folder")
+    a = ap.parse_args()
+    a.qel = os.path.abspath(a.qel)
+    a.probe = os.path.abspath(a.probe)
+    work = a.work or tempfile.mkdtemp(prefix="qel_kill_stress_")
+    os.makedirs(work, exist_ok=True)
+    cases = [Case(n, work, a) for n in a.cases.split(",")]
+    for c in cases:
+        print("%s: writes of the uninterrupted run: %s" % (c.name, c.writes), flush=True)
+    rng = random.Random(a.seed)
+    jobs = [(cases[k % len(cases)], k, rng.randrange(1 << 30)) for k in range(a.kills)]
+    kinds = collections.Counter()
+    per_case = collections.Counter()
+    files = 0
+    bad_kills = 0
+    lock = threading.Lock()
+    done = 0
+    conts = 0
+    with ThreadPoolExecutor(max_workers=a.jobs) as ex:
+        futures = [ex.submit(one_kill, c, a, work, k, s) for c, k, s in jobs]
+        for fu in futures:
+            name, target, at, checked, faults, continued = fu.result()
+            with lock:
+                done += 1
+                conts += continued
+                files += checked
+                per_case[name] += 1
+                if faults:
+                    bad_kills += 1
+                for kind, line in faults:
+                    kinds[kind] += 1
+                    print("FAULT %s kill at write %d to %s: %s" % (name, at, target, line), flush=True)
+                if done % 50 == 0:
+                    print("... %d kills" % done, flush=True)
+    print("kills: %d (%s)" % (done, ", ".join("%s %d" % kv for kv in sorted(per_case.items()))))
+    print("files checked: %d" % files)
+    print("kills continued or started again and compared: %d" % conts)
+    print("kills with a fault: %d" % bad_kills)
+    print("faults by kind: %s" % (", ".join("%s %d" % kv for kv in sorted(kinds.items())) or "none"))
+    if not a.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if bad_kills else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,24 @@
+#pragma once
+// The file driver of model-data files opened for writing: every write of a
+// session is held in memory and reaches the file at a flush or the close in
+// an order that keeps the file whole after each single write, so that a run
+// stopped at any instant (SIGKILL included) leaves the records finished
+// before it and nothing that points at what is not on disk:
+//   1. what lies past the file's stored end of allocation (new chunks, new
+//      index nodes, new object-header blocks): nothing on disk points there;
+//   2. the superblock, whose end of allocation then covers them;
+//   3. the chunk indexes, upper levels before lower ones, and the chunks and
+//      heaps rewritten in place: entries past a dataset's stored extent are
+//      not read;
+//   4. the object headers, with the datasets' extents, last and in one write
+//      when they lie within a few pages of each other (always so for the
+//      records this program writes), so that a record's datasets grow
+//      together or not at all.
+#include <hdf5.h>
+
+namespace qel {
+
+// Sets the driver on a file-access property list; negative on failure.
+herr_t kop_set_record_driver(hid_t fapl);
+
+}  // namespace qel

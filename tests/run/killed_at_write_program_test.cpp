@@ -1,0 +1,262 @@
+// End-to-end: runs killed with SIGKILL at a chosen write to a chosen file
+// (the probe tests/tools/kill_at_write.c, loaded with LD_PRELOAD) leave every
+// model-data and text file whole to its last finished record: each opens
+// whole in h5dump and h5py, Times, Values, Maxs and Mins hold as many
+// records, each record present is the uninterrupted run's record, and a text
+// file ends with a whole record. The run continued from the hot start it
+// left (or started again when it left none) then writes exactly the files
+// of the uninterrupted run. The writes are counted, never timed: a kill
+// falls at the same instant on any machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path checker = (fs::path(QEL_FIXTURES) / "../tools/check_killed_files.py").lexically_normal();
+
+class KilledAtWrite : public qel::runtest::program_fixture {
+protected:
+    KilledAtWrite() : program_fixture("qel_killed_at_write_") {}
+
+    fs::path ref() const { return dir_ / "ref"; }
+    fs::path run_dir() const { return dir_ / "run"; }
+
+    // The case's files (the scratch folder's, without ref/ and run/) copied
+    // into `to`, emptied first.
+    void lay_out(const fs::path& to) const {
+        fs::remove_all(to);
+        fs::create_directories(to);
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string n = e.path().filename().string();
+            if (n == "ref" || n == "run") continue;
+            fs::copy(e.path(), to / n, fs::copy_options::recursive);
+        }
+    }
+
+    // qel `args` in `where` under the probe; the status the shell shows
+    // (137: killed by the probe). `counted` takes the number of writes to
+    // `file` when the run ends of itself.
+    static int run_probed(const fs::path& where, const std::string& args, const std::string& file, long at,
+                          long* counted = nullptr) {
+        const fs::path count = where / "writes.txt";
+        const std::string cmd = "cd '" + where.string() + "' && LD_PRELOAD='" + QEL_KILL_PROBE +
+                                "' QEL_KILL_FILE='" + file + "' QEL_KILL_AT=" + std::to_string(at) +
+                                " QEL_KILL_COUNT='" + count.string() + "' timeout 300 '" + QEL_EXE + "' " +
+                                args + " </dev/null >stdout.txt 2>stderr.txt";
+        const int st = std::system(cmd.c_str());
+        if (counted != nullptr) {
+            std::ifstream in(count);
+            *counted = -1;
+            in >> *counted;
+        }
+        fs::remove(count);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+
+    static int run_plain(const fs::path& where, const std::string& args) {
+        const std::string cmd = "cd '" + where.string() + "' && timeout 300 '" + QEL_EXE + "' " + args +
+                                " </dev/null >stdout.txt 2>stderr.txt";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+
+    // The checker's account of `killed` against the uninterrupted run.
+    std::string check(const fs::path& killed, const std::vector<std::string>& more, int& code) const {
+        std::string cmd =
+            "/usr/bin/python3 '" + checker.string() + "' '" + killed.string() + "' '" + ref().string() + "'";
+        for (const std::string& m : more) cmd += " " + m;
+        return qel::testfiles::run_command(cmd + " 2>&1", code);
+    }
+
+    // Every model-data file of the uninterrupted run in `sub` against the
+    // same file in `where` (h5diff, values exactly).
+    std::string differences(const fs::path& where, const std::string& sub = "") const {
+        std::string out;
+        for (const auto& e : fs::directory_iterator(ref() / sub)) {
+            if (e.path().extension() != ".h5") continue;
+            const fs::path other = where / sub / e.path().filename();
+            int code = 0;
+            const std::string d = qel::testfiles::run_command(
+                "h5diff '" + e.path().string() + "' '" + other.string() + "' 2>&1 | head -5", code);
+            if (!d.empty()) out += e.path().filename().string() + ": " + d;
+        }
+        return out;
+    }
+
+    // The card file made to start from ic.h5 (a copy of the hot start).
+    static void continue_from(const fs::path& cards) {
+        std::ifstream in(cards);
+        std::stringstream text;
+        text << in.rdbuf();
+        in.close();
+        std::string t = text.str();
+        const auto at = t.find("END_PARAMETERS");
+        t.insert(at == std::string::npos ? t.size() : at, "INITIAL_CONDITION_FILE ic.h5\n");
+        std::ofstream(cards) << t;
+    }
+
+    // The N the table kills at: the early writes, the issue's, the middle
+    // and the last ones, within the `total` writes of the whole run.
+    static std::vector<long> table(long total, std::vector<long> more) {
+        std::set<long> at{1, 2, 3, 5, 8, 13, total / 3, total / 2, total - 1, total};
+        at.insert(more.begin(), more.end());
+        std::vector<long> out;
+        for (long n : at)
+            if (n >= 1 && n <= total) out.push_back(n);
+        return out;
+    }
+};
+
+// A basin writing its level, velocity and eddy viscosity, a hot start and
+// its flow statistics every 0.05 h for 1 h.
+TEST_F(KilledAtWrite, BasinKilledAtAnyWriteOfItsRecordsHotStartOrStatisticsContinuesToTheWholeRun) {
+    copy_example("basin", "basin.qecards",
+                 {{"DURATION_RUN 6.0 hrs", "DURATION_RUN 1.0 hrs"},
+                  {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.05"},
+                  {"VEL_OUT_TIMES_LIST 1",
+                   "VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 1\nHOT_START_INTERVAL 0.05 hrs\n"
+                   "FLOW_STATISTICS 0.0 1.0 0.05"}});
+    fs::rename(dir_ / "basin.qecards", dir_ / "busy.qecards");
+    long wse_writes = 0, stat_writes = 0, hs_writes = 0;
+    // (each count from a fresh folder, as each kill starts)
+    lay_out(ref());
+    ASSERT_EQ(run_probed(ref(), "busy.qecards", "busy_stat.h5*", 0, &stat_writes), 0);
+    lay_out(ref());
+    ASSERT_EQ(run_probed(ref(), "busy.qecards", "Hot_Start.h5*", 0, &hs_writes), 0);
+    lay_out(ref());
+    ASSERT_EQ(run_probed(ref(), "busy.qecards", "busy_wse.h5", 0, &wse_writes), 0);
+    ASSERT_GT(wse_writes, 140);
+    ASSERT_GT(stat_writes, 0);
+    struct kill_case {
+        std::string file;
+        long at;
+    };
+    std::vector<kill_case> cases;
+    for (long n : table(wse_writes, {128, 136, 137, 138, 139, 140})) cases.push_back({"busy_wse.h5", n});
+    for (long n : table(stat_writes, {})) cases.push_back({"busy_stat.h5*", n});
+    for (long n : {hs_writes - 1, hs_writes}) cases.push_back({"Hot_Start.h5*", n});
+    for (const kill_case& c : cases) {
+        SCOPED_TRACE("killed at write " + std::to_string(c.at) + " to " + c.file);
+        lay_out(run_dir());
+        ASSERT_EQ(run_probed(run_dir(), "busy.qecards", c.file, c.at), 137);
+        int code = 0;
+        // (the statistics of the one window, which ends with the run, are
+        // written whole or not at all)
+        const std::string out =
+            check(run_dir(), {"--whole-only", "Hot_Start.h5", "--equal", "busy_stat.h5", "--quiet"}, code);
+        EXPECT_EQ(code, 0) << out;
+        // Continued from the hot start it left, or started again.
+        if (fs::exists(run_dir() / "Hot_Start.h5")) {
+            fs::copy_file(run_dir() / "Hot_Start.h5", run_dir() / "ic.h5");
+            continue_from(run_dir() / "busy.qecards");
+        }
+        ASSERT_EQ(run_plain(run_dir(), "busy.qecards"), 0) << (run_dir() / "stderr.txt");
+        EXPECT_EQ(differences(run_dir()), "");
+    }
+}
+
+// The wave model alone (examples/wave-beach, its model-data file and its
+// text outputs) killed at writes to its model-data file and to its wave
+// field and radiation-stress texts; the next run writes the whole files.
+TEST_F(KilledAtWrite, WaveModelKilledAtAnyWriteLeavesWholeRecordsInItsModelDataAndTextFiles) {
+    copy_example("wave-beach", "beach_h5.sim", {});
+    // its model-data file (beach_h5.sim)
+    lay_out(ref());
+    long h5_writes = 0;
+    ASSERT_EQ(run_probed(ref(), "beach_h5.sim", "beach_waves_out.h5", 0, &h5_writes), 0);
+    ASSERT_GT(h5_writes, 2);
+    int code = 0;
+    for (long n : table(h5_writes, {67, 91})) {
+        SCOPED_TRACE("killed at write " + std::to_string(n) + " to beach_waves_out.h5");
+        lay_out(run_dir());
+        ASSERT_EQ(run_probed(run_dir(), "beach_h5.sim", "beach_waves_out.h5", n), 137);
+        const std::string out = check(run_dir(), {"--quiet"}, code);
+        EXPECT_EQ(code, 0) << out;
+        ASSERT_EQ(run_plain(run_dir(), "beach_h5.sim"), 0) << (run_dir() / "stderr.txt");
+        EXPECT_EQ(differences(run_dir()), "");
+    }
+
+    // its field, radiation-stress and breaking texts (beach.sim), counted
+    // under their temporary names too, which they hold until the first record
+    const std::vector<std::string> text_files{"wavfld", "radstress", "break"};
+    std::vector<long> text_writes;
+    for (const std::string& t : text_files) {
+        lay_out(ref());
+        long n = 0;
+        ASSERT_EQ(run_probed(ref(), "beach.sim", t + "*", 0, &n), 0);
+        text_writes.push_back(n);
+    }
+    // each text holds a header line and its records, each beginning with
+    // its number alone on a line in the field file
+    long records = 0;
+    for (const std::string& l : lines("ref/wavfld"))
+        if (l.find_first_not_of(' ') != std::string::npos &&
+            l.find_first_not_of(" 0123456789") == std::string::npos && l.find_first_not_of(' ') > 0)
+            ++records;
+    ASSERT_GE(records, 2);
+    std::vector<std::string> texts{"--quiet"};
+    for (const std::string& t : text_files) {
+        const long all = static_cast<long>(lines("ref/" + t).size());
+        ASSERT_EQ((all - 1) % records, 0) << t;
+        texts.push_back("--text " + t + ":1:" + std::to_string((all - 1) / records));
+    }
+    for (std::size_t k = 0; k < text_files.size(); ++k)
+        for (long n : table(text_writes[k], {})) {
+            SCOPED_TRACE("killed at write " + std::to_string(n) + " to " + text_files[k]);
+            lay_out(run_dir());
+            ASSERT_EQ(run_probed(run_dir(), "beach.sim", text_files[k] + "*", n), 137);
+            const std::string out = check(run_dir(), texts, code);
+            EXPECT_EQ(code, 0) << out;
+            ASSERT_EQ(run_plain(run_dir(), "beach.sim"), 0) << (run_dir() / "stderr.txt");
+            for (const std::string& t : text_files)
+                EXPECT_EQ(
+                    qel::testfiles::run_command(
+                        "cmp '" + (ref() / t).string() + "' '" + (run_dir() / t).string() + "' 2>&1", code),
+                    "");
+        }
+}
+
+// Flow and waves coupled (the plane beach, the wave model every 0.1 h, a hot
+// start every 0.15 h), killed at writes to the wave model's model-data file;
+// the run continued from its hot start writes the whole run's wave and flow
+// files, Maxs and Mins included.
+TEST_F(KilledAtWrite, CoupledRunKilledInAWaveRecordContinuesToTheWholeRunsWaveFiles) {
+    copy_example("plane-beach", "plane_beach.qecards",
+                 {{"DURATION_RUN 3.0 hrs", "DURATION_RUN 0.3 hrs"},
+                  {"STEERING_INTERVAL 0.5 hrs", "STEERING_INTERVAL 0.1 hrs\nHOT_START_INTERVAL 0.15 hrs"},
+                  {"TIME_LIST_1 1 0.0 3.0 0.5", "TIME_LIST_1 1 0.0 0.3 0.1"}});
+    lay_out(ref());
+    long writes = 0;
+    ASSERT_EQ(run_probed(ref(), "plane_beach.qecards", "plane_beach_waves_out.h5", 0, &writes), 0);
+    ASSERT_GT(writes, 10);
+    for (long n : table(writes, {})) {
+        SCOPED_TRACE("killed at write " + std::to_string(n) + " to waves/plane_beach_waves_out.h5");
+        lay_out(run_dir());
+        ASSERT_EQ(run_probed(run_dir(), "plane_beach.qecards", "plane_beach_waves_out.h5", n), 137);
+        int code = 0;
+        const std::string out = qel::testfiles::run_command("/usr/bin/python3 '" + checker.string() + "' '" +
+                                                                (run_dir() / "waves").string() + "' '" +
+                                                                (ref() / "waves").string() + "' --quiet 2>&1",
+                                                            code);
+        EXPECT_EQ(code, 0) << out;
+        if (fs::exists(run_dir() / "Hot_Start.h5")) {
+            fs::copy_file(run_dir() / "Hot_Start.h5", run_dir() / "ic.h5");
+            continue_from(run_dir() / "plane_beach.qecards");
+        }
+        ASSERT_EQ(run_plain(run_dir(), "plane_beach.qecards"), 0) << (run_dir() / "stderr.txt");
+        EXPECT_EQ(differences(run_dir()), "");
+        EXPECT_EQ(differences(run_dir(), "waves"), "");
+    }
+}
+
+}  // namespace
