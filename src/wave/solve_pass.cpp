@@ -80,6 +80,18 @@ float grid_width(const wave_grid& g) {
     return static_cast<float>(w);
 }
 
+// The wind's direction in the input grid's frame, degrees in (-180, 180],
+// from its direction theta_w (radians) on the grid of the pass.
+float input_frame_direction(const wave_model& wm, float theta_w) {
+    float th = theta_w / deg2rad_f + (wm.grid.imod == 1   ? 90.0f
+                                      : wm.grid.imod == 3 ? -90.0f
+                                      : wm.grid.imod == 2 ? 180.0f
+                                                          : 0.0f);
+    while (th > 180.0f) th -= 360.0f;
+    while (th <= -180.0f) th += 360.0f;
+    return th;
+}
+
 // A record's wind that blows across the march or against it: the march
 // grows a wind sea along i only, over the fetch along i, and holds only the
 // waves that travel into the grid across column 1. Named once per record
@@ -94,10 +106,7 @@ void wind_direction_warning(const wave_model& wm, float U, float theta_w) {
     const bool across = std::fabs(th) > 45.0f && std::fabs(th) < 135.0f;
     const bool against = std::fabs(th) >= 135.0f && npass == 0;
     if (!across && !against) return;
-    const int imod = wm.grid.imod;
-    float th_in = th + (imod == 1 ? 90.0f : imod == 3 ? -90.0f : imod == 2 ? 180.0f : 0.0f);
-    while (th_in > 180.0f) th_in -= 360.0f;
-    while (th_in <= -180.0f) th_in += 360.0f;
+    const float th_in = input_frame_direction(wm, theta_w);
     char dir[96];
     std::snprintf(dir, sizeof dir, "towards %.1f deg from the grid's I axis", static_cast<double>(th_in));
     const bool file = wm.cycles.wind_on;
@@ -117,7 +126,7 @@ void wind_direction_warning(const wave_model& wm, float U, float theta_w) {
         diag_record_warning(wave_record_name(wm), "a record's wind blows against the march",
                             whose + " blows against the march, " + dir,
                             "  The grid holds only waves that travel into it across its seaward column: "
-                            "this wind raises no sea there",
+                            "this wind raises no sea in the march",
                             "  Turn the grid to march downwind (option iprp 2, which drops the record's "
                             "incident waves) or compute the opposite half plane too (option iview 1)");
     }
@@ -155,9 +164,37 @@ void wave_growth_check(wave_model& wm) {
         // height of that fetch in the boundary column's mean depth (a wind
         // file's record speed is the mean of its cells' speeds).
         const float sin_w = std::fabs(std::sin(theta_w));
-        if (hw > 0.0f && sin_w > 0.0f)
-            hw = std::fmin(hw, fetch_limited_height(U, boundary_depth(g), grid_width(g) / sin_w, wm.cst.g));
+        const float fetch = sin_w > 0.0f ? grid_width(g) / sin_w : 0.0f;
+        const float hw_own = hw;
+        const float held = fetch > 0.0f ? fetch_limited_height(U, boundary_depth(g), fetch, wm.cst.g) : 0.0f;
+        if (hw > 0.0f && sin_w > 0.0f) hw = std::fmin(hw, held);
         if (hw > s.hs0) {
+            // The console names the sea the check brings in: a wind a few
+            // degrees off the march raises the seaward column's sea several
+            // times over.
+            if (wm.state.npass != 2) {
+                char l1[160], l2[320];
+                std::snprintf(l1, sizeof l1,
+                              "the wind-wave growth check raises its incident sea from %.3f m to %.3f m",
+                              static_cast<double>(s.hs0), static_cast<double>(hw));
+                const double th_in = input_frame_direction(wm, theta_w);
+                if (hw_own <= held)
+                    std::snprintf(
+                        l2, sizeof l2,
+                        "  Its wind of %.1f m/s blows towards %.1f deg from the grid's I axis: the "
+                        "check's height Hw, below Young and Verhagen's %.3f m over the grid's width "
+                        "along the wind (%.0f m)",
+                        static_cast<double>(U), th_in, static_cast<double>(held), static_cast<double>(fetch));
+                else
+                    std::snprintf(
+                        l2, sizeof l2,
+                        "  Its wind of %.1f m/s blows towards %.1f deg from the grid's I axis: Young and "
+                        "Verhagen's sea over the grid's width along the wind (%.0f m), below the "
+                        "check's height Hw",
+                        static_cast<double>(U), th_in, static_cast<double>(fetch));
+                diag_record_warning(wave_record_name(wm), "the wind-wave growth check raises a record's sea",
+                                    l1, l2);
+            }
             wave_print(
                 {wave_line("Max Windwave(m) =", hw, "m, wind speed =", U), "*** Inflat incident wave ***"});
             const float r = (hw / s.hs0) * (hw / s.hs0);

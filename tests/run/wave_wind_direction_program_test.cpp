@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,8 +202,8 @@ TEST_F(WaveWindDirection, WindAcrossTheGridBringsInTheSeaOfTheGridsWidth) {
 // 0.315, 0.439 and 0.665), 0.091 m at the seaward column; 15 m/s over 10 m
 // 0.048, 0.059, 0.119 and 0.502 m (theirs 0.131, 0.238, 0.334 and 0.519).
 // Over 300 m (the grid turned, 6 x 100 cells) the sea holds 0.091 m at the
-// seaward column and 0.089 m at the far end, as at 300 m of the long grid. Against the march it raises no sea (the swell
-// stays under 0.03 m) and is named.
+// seaward column and 0.089 m at the far end, as at 300 m of the long grid. Against the march it raises no sea
+// (the swell stays under 0.03 m) and is named.
 TEST_F(WaveWindDirection, WindAlongTheMarchGrowsBelowTheFetchLimitedCurve) {
     struct curve {
         float U, depth, seaward;
@@ -234,6 +235,78 @@ TEST_F(WaveWindDirection, WindAlongTheMarchGrowsBelowTheFetchLimitedCurve) {
     ASSERT_EQ(run_case(readme_grid, readme_swell, 20.0f, 180.0f), 0);
     EXPECT_LT(largest(), 0.03f);
     EXPECT_TRUE(warns(against + "180.0 deg from the grid's I axis"));
+}
+
+// The wind-wave growth check at the seaward column raises the record's sea,
+// when the wind would raise more, to the check's height Hw held to Young and
+// Verhagen's sea over the grid's width along the wind, 300 m / |sin(direction)|:
+// a wind 5 deg off the march raised 0.091 m to 0.442 m there without a word
+// on the console. The run names it, the height it starts from (the log's
+// "Check 4*sqrt(E)"), the height the seaward column holds and which of the
+// two bounds acts; below Young and Verhagen's curve the check's own height,
+// at it the curve's. A wind along the march (0 deg) and one far against it
+// (160 deg), where the check raises nothing, are not named so; a wind
+// against the march is named as one that raises no sea in the march.
+TEST_F(WaveWindDirection, TheGrowthCheckNamesTheSeaItBringsIn) {
+    const std::string check =
+        "WARNING: Spectrum record 1 (id 1): the wind-wave growth check raises its incident sea from ";
+    const auto f = [](double v, int digits) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.*f", digits, v);
+        return std::string(b);
+    };
+    struct gcase {
+        float dir;
+        bool raises, below_curve;
+    };
+    const gcase cases[] = {{0.0f, false, false},  {5.0f, true, true},   {30.0f, true, false},
+                           {-30.0f, true, false}, {150.0f, true, true}, {160.0f, false, false}};
+    for (const gcase& c : cases) {
+        SCOPED_TRACE("direction " + std::to_string(c.dir));
+        ASSERT_EQ(run_case(readme_grid, readme_swell, 20.0f, c.dir), 0);
+        const std::vector<std::string> out = lines("stdout.txt");
+        std::size_t at = out.size();
+        for (std::size_t n = 0; n < out.size(); ++n)
+            if (out[n].rfind(check, 0) == 0) at = n;
+        if (!c.raises) {
+            EXPECT_EQ(at, out.size()) << (at < out.size() ? out[at] : std::string());
+            continue;
+        }
+        ASSERT_LT(at + 1, out.size());
+        // the height it starts from, as the log gives it, and the one the
+        // seaward column holds
+        float start = -1.0f;
+        for (const std::string& l : lines("QEL_DIAG.txt"))
+            if (l.rfind("Check 4*sqrt(E) =", 0) == 0) start = std::stof(l.substr(17));
+        ASSERT_GT(start, 0.0f);
+        const float h1 = height(1, 3);
+        EXPECT_EQ(out[at], check + f(start, 3) + " m to " + f(h1, 3) + " m");
+        const double F = 300.0 / std::fabs(std::sin(c.dir * 3.14159265358979 / 180.0));
+        const double yv = young_verhagen(20.0, 5.0, F);
+        const std::string head =
+            "  Its wind of 20.0 m/s blows towards " + f(c.dir, 1) + " deg from the grid's I axis: ";
+        if (c.below_curve) {
+            EXPECT_LT(h1, yv - 0.005);
+            EXPECT_EQ(out[at + 1], head + "the check's height Hw, below Young and Verhagen's " + f(yv, 3) +
+                                       " m over the grid's width along the wind (" + f(F, 0) + " m)");
+        } else {
+            EXPECT_NEAR(h1, yv, 0.001);
+            EXPECT_EQ(out[at + 1], head + "Young and Verhagen's sea over the grid's width along the wind (" +
+                                       f(F, 0) + " m), below the check's height Hw");
+        }
+    }
+    for (const float dir : {150.0f, 180.0f}) {
+        ASSERT_EQ(run_case(readme_grid, readme_swell, 20.0f, dir), 0);
+        const std::vector<std::string> out = lines("stdout.txt");
+        std::size_t at = out.size();
+        for (std::size_t n = 0; n < out.size(); ++n)
+            if (out[n].rfind(against, 0) == 0) at = n;
+        ASSERT_LT(at + 1, out.size()) << dir;
+        EXPECT_EQ(
+            out[at + 1],
+            "  The grid holds only waves that travel into it across its seaward column: this wind raises no "
+            "sea in the march");
+    }
 }
 
 // A swell under the README's wind (20 m/s along I): the record's spectrum
