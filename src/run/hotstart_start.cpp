@@ -527,8 +527,11 @@ void restart_say_skipped(const std::string& file, const std::vector<std::string>
 // the file holds no running state, or one the run does not take), what the
 // run makes again that the datasets do not hold: the water of the dry cells
 // (a dataset holds a dry cell's level as its wet neighbours', not its water:
-// each starts with the least depth hmin, sum A hmin over them), on a mesh
-// the cells' levels and velocities (the file holds them at the nodes), the
+// each starts with the least depth hmin, sum A hmin over them; the cells
+// counted are those the datasets' levels leave dry, which the running state
+// of the file may count otherwise), on a mesh the cells' levels and
+// velocities (the file holds them at the nodes) and the faces' beds, whose
+// cells the wet state at the hot-start time chooses, the
 // sediment's total-load correction factors and the steering's counters.
 static void say_datasets_alone(const model& m, const std::string& file, const std::string& why) {
     std::vector<std::string> lines{"The run starts from the datasets of hot start file " + file + " alone",
@@ -545,15 +548,19 @@ static void say_datasets_alone(const model& m, const std::string& file, const st
         water += static_cast<double>(g.areap(i)) * fs.h(i);
     }
     if (ndry > 0) {
-        lines.push_back("  - the water of its " + std::to_string(ndry) + " dry cells (" + number_text(area) +
+        lines.push_back("  - the water of the " + std::to_string(ndry) +
+                        " cells the datasets' levels leave dry (" + number_text(area) +
                         " m^2): the datasets hold none of it, they start with the least depth, " +
                         number_text(m.hydro.hmin) + " m, " + number_text(water) + " m^3 in all;");
         lines.push_back("    water they held beyond it" +
                         std::string(m.sal.calc_sal ? ", and its salt," : "") +
                         " is not in the run (each 1 cm of it " + number_text(0.01 * area) + " m^3)");
     }
-    if (g.ncells_poly > 0)
+    if (g.ncells_poly > 0) {
         lines.push_back("  - the cells' levels and velocities, averaged from the file's values at the nodes");
+        lines.push_back("  - the faces' beds (" + std::string(restart_group) +
+                        "/zbk), formed again from the cells wet at the hot-start time");
+    }
     if (m.sed.sed_on)
         lines.push_back("  - the sediment's total-load correction factors, from the restored flow");
     if (m.run.run_mode == 3 || m.run.run_mode == 4)

@@ -106,8 +106,8 @@ TEST_P(DatasetsAloneKinds, SetUpSaysTheDryCellsWaterAndWhatItMakesAgain) {
         "WARNING: The run starts from the datasets of hot start file ds.h5 alone",
         "  The file holds no running state (group Restart)", "  It makes again what they do not hold:",
         // 8 cells of 2500 m^2 at the least depth of 0.05 m
-        "  - the water of its 8 dry cells (20000 m^2): the datasets hold none of it, they start with "
-        "the least depth, 0.05 m, 1000 m^3 in all;",
+        "  - the water of the 8 cells the datasets' levels leave dry (20000 m^2): the datasets hold none of "
+        "it, they start with the least depth, 0.05 m, 1000 m^3 in all;",
         std::string("    water they held beyond it") +
             (c.more.find("CALC_SALINITY") != std::string::npos ? ", and its salt," : "") +
             " is not in the run (each 1 cm of it 200 m^3)"};
