@@ -427,7 +427,8 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
     });
 
     // Open boundaries: at inflow (F < 0) the ghost cell holds
-    // S_G = max(salval + S0_j, 0), susal += a_k S_G, sp -= a_k; at outflow
+    // S_G = salval + S0_j, held at 0 where it lies below zero by more than
+    // its rounding; susal += a_k S_G, sp -= a_k; at outflow
     // S_G = S_P. The coefficient each face carried is kept for the step's
     // boundary salt.
     std::size_t nbf = 0;
@@ -447,7 +448,10 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
             if (flux(k, p) < 0.0f) {
                 const float s0 = r.sal0.size() >= static_cast<std::size_t>(j) ? r.sal0(j) : 0.0f;
                 float v = r.salval + s0;
-                if (v < 0.0f) {
+                // A series that takes the start salinity away exactly (-30
+                // over 30, fresh water) may fall below zero by the rounding
+                // of its interpolation: that sum is zero and stands as formed.
+                if (v < -1.0e-6f * (std::fabs(r.salval) + std::fabs(s0))) {
                     if (!ss.bnd_held_said[static_cast<std::size_t>(b - 1)]) {
                         ss.bnd_held_said[static_cast<std::size_t>(b - 1)] = true;
                         held_inflow_warning(g, r, p, timehrs, s0, v);

@@ -65,7 +65,8 @@ void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
 // terms), on the assembled system. The structures' terms are added by
 // sal_imp on the departures from the reference salinity.
 // An inflow salinity salval + sal0(j) below zero (a series that takes more
-// from the start salinity than the cell held) is held at 0, and the first
+// from the start salinity than the cell held; beyond the rounding of the
+// sum, 1e-6 of |salval| + |sal0|) is held at 0, and the first
 // time a boundary holds one the run says so, naming the boundary, the time
 // (timehrs, h) and the value held:
 //   "Inflow salinity below zero held at 0 ppt: <file>, path <path>"

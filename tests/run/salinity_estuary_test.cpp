@@ -258,12 +258,14 @@ TEST_F(SalinityEstuary, RestartContinuesTheSalinityOfTheUninterruptedRunBitForBi
 // A channel of 30 x 8 cells of 50 m over a sill (depth 2.5 - 2.4 sin(pi i /
 // 29) in column i = 0 .. 29), 30 ppt at the start: a river of 5 m^3/s of
 // fresh water (series -30, the start salinity less 30) at its west end, an
-// M2 tide of 0.8 m at its east end (series 0). In its first hour the river
-// freshens its cells; a run continued from the hot start of 1 h with the
-// running state removed takes their salinity then as the boundary's start
-// salinity, so the series brings in less than fresh water. An inflow
-// salinity is at least 0: no cell ever holds less, and the run says once
-// for the river that it held one at 0.
+// M2 tide of 0.8 m at its east end (series 0). By 6 h the river has
+// freshened its cells to a few ppt; a run continued from the hot start of
+// 6 h with the running state removed takes their salinity then as the
+// boundary's start salinity, so the series brings in 30 ppt less than that,
+// and the river's cells held less than zero within half an hour. An inflow
+// salinity is at least 0: no wet cell ever holds less, and the run says once
+// for the river that it held one at 0 (the whole run, whose -30 over 30
+// rounds a little below zero, says nothing).
 TEST_F(SalinityEstuary, InflowSalinityBelowZeroIsHeldAtZeroAndSaidOnce) {
     constexpr int nx = 30, ny = 8;
     std::string cart = "GRID_NUMBER_CELLS_X 30\nGRID_NUMBER_CELLS_Y 8\nGRID_RESOLUTION_X_BEGIN\n";
@@ -289,34 +291,37 @@ TEST_F(SalinityEstuary, InflowSalinityBelowZeroIsHeldAtZeroAndSaidOnce) {
                "SALINITY_IC_CONSTANT 30\n" +
                flux_block("River", 5.0f) +
                "BOUNDARY_BEGIN\nCELLSTRING strings.h5 Sea\nTIDAL_BEGIN\nCONSTITUENT M2 0.8 0\nEND\n"
-               "BOUNDARY_END\nTIME_LIST_1 1 0 2 0.1\nSALT_OUT_TIMES_LIST 1\n" +
+               "BOUNDARY_END\nTIME_LIST_1 1 0 6.5 0.1\nSALT_OUT_TIMES_LIST 1\n" +
                more + "END_PARAMETERS\n";
     };
-    write("first.qecards", cards("DURATION_RUN 1 hrs\nHOT_START_TIME 1\nHOT_START_FILE hs.h5\n"));
+    write("first.qecards", cards("DURATION_RUN 6 hrs\nHOT_START_TIME 6\nHOT_START_FILE hs.h5\n"));
     ASSERT_EQ(run("first.qecards"), 0) << (dir_ / "stdout.txt");
     EXPECT_EQ(
         count("QEL_DIAG.txt", "WARNING: Inflow salinity below zero held at 0 ppt: strings.h5, path River"),
         0);
-    // The river's first cell at 1 h: the start salinity of the continued run.
+    // The river's first cell at 6 h: the start salinity of the continued run.
     const std::vector<float> held = restart_array(dir_ / "hs.h5", "sal");
     ASSERT_GE(held.size(), static_cast<std::size_t>(nx * ny));
     const float s0 = held[0];
-    ASSERT_LT(s0, 29.0f);
+    ASSERT_LT(s0, 10.0f);
     {
         hid_t f = H5Fopen((dir_ / "hs.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
         ASSERT_GE(f, 0);
         EXPECT_GE(H5Ldelete(f, "Restart", H5P_DEFAULT), 0);
         H5Fclose(f);
     }
-    write("second.qecards", cards("DURATION_RUN 2 hrs\nINITIAL_CONDITION_FILE hs.h5\n"));
+    write("second.qecards", cards("DURATION_RUN 6.5 hrs\nINITIAL_CONDITION_FILE hs.h5\n"));
     ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
 
     const dataset_steps out = read_steps(dir_ / "second_sol.h5", "Simulation/Salinity");
-    ASSERT_EQ(out.times.size(), 11u);
+    ASSERT_EQ(out.times.size(), 6u);
     for (std::size_t s = 0; s < out.times.size(); ++s) {
         ASSERT_EQ(out.values[s].size(), static_cast<std::size_t>(nx * ny));
-        const float least = *std::min_element(out.values[s].begin(), out.values[s].end());
-        EXPECT_GE(least, 0.0f) << "at " << out.times[s] << " h";
+        // (-999: a dry cell over the sill)
+        for (std::size_t c = 0; c < out.values[s].size(); ++c)
+            if (out.values[s][c] != -999.0f) {
+                EXPECT_GE(out.values[s][c], 0.0f) << "cell " << c + 1 << " at " << out.times[s] << " h";
+            }
     }
     // The river's cells have freshened further, towards fresh water.
     EXPECT_LT(out.values.back()[0], s0);
@@ -329,7 +334,7 @@ TEST_F(SalinityEstuary, InflowSalinityBelowZeroIsHeldAtZeroAndSaidOnce) {
     ASSERT_LT(static_cast<std::size_t>(at + 3), log.size());
     const auto line = [&](long k) { return log[static_cast<std::size_t>(at + k)]; };
     EXPECT_EQ(line(1),
-              "  Salinity of flux boundary 1, cell 1 at " + qel::number_text(1.0f + 1.0f / 60.0f) + " hrs:");
+              "  Salinity of flux boundary 1, cell 1 at " + qel::number_text(6.0f + 1.0f / 60.0f) + " hrs:");
     EXPECT_EQ(line(2), "  series -30 + start salinity " + qel::number_text(s0) + " = " +
                            qel::number_text(-30.0f + s0) + " ppt");
     EXPECT_EQ(line(3), "  Later inflow salinities below zero at this boundary are held at 0 without a word");
