@@ -51,9 +51,6 @@ struct sal_state {
     // out through them, F_k S_P + a_k (S_P - S_G) summed over the faces times
     // the step (ppt m^3; negative when salt came in).
     vec1<float> bnd_coef;
-    // Boundaries (0-based) whose inflow salinity has been held at 0 and said
-    // so in a warning: it is said once for each.
-    std::vector<bool> bnd_held_said;
     double salt_out = 0.0;
     sal_budget budget;  // the run's salt balance so far
 };

@@ -434,8 +434,6 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
     std::size_t nbf = 0;
     for (int b = 1; b <= sp.nsalbnd; ++b) nbf += static_cast<std::size_t>(std::max(sp.salbnd(b).nbcells, 0));
     if (ss.bnd_coef.size() != nbf) ss.bnd_coef.assign(nbf, 0.0f);
-    if (ss.bnd_held_said.size() != static_cast<std::size_t>(std::max(sp.nsalbnd, 0)))
-        ss.bnd_held_said.assign(static_cast<std::size_t>(std::max(sp.nsalbnd, 0)), false);
     std::size_t f = 0;
     for (int b = 1; b <= sp.nsalbnd; ++b) {
         const sal_bnd& r = sp.salbnd(b);
@@ -452,8 +450,8 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
                 // over 30, fresh water) may fall below zero by the rounding
                 // of its interpolation: that sum is zero and stands as formed.
                 if (v < -1.0e-6f * (std::fabs(r.salval) + std::fabs(s0))) {
-                    if (!ss.bnd_held_said[static_cast<std::size_t>(b - 1)]) {
-                        ss.bnd_held_said[static_cast<std::size_t>(b - 1)] = true;
+                    if (!r.held_said) {
+                        r.held_said = true;
                         held_inflow_warning(g, r, p, timehrs, s0, v);
                     }
                     v = 0.0f;

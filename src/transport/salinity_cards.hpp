@@ -56,6 +56,9 @@ struct sal_bnd {
     std::string bidpath;
     std::string kind;
     int number = 0;
+    // An inflow salinity below zero has been held at 0 and said so: it is
+    // said once for the boundary.
+    mutable bool held_said = false;
 };
 
 struct sal_params {
