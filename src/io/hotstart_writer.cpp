@@ -152,6 +152,13 @@ void hotstart_check_times(const hotstart_ctl& hs, float start_hrs, float end_hrs
             "  Interval: " + free_number(hs.hs_interval) + " hrs" + end + "; no hot start is written");
 }
 
+void hotstart_check_continued_time(const hotstart_ctl& hs) {
+    if (!hs.hs_on || !hs.hs_single || hs.cold_start || hs.hs_time > hs.restart_hrs + reach_tolerance) return;
+    diag_warning("HOT_START_TIME " + free_number(hs.hs_time) + " hrs is not after the start of the run",
+                 "  Hot start time: " + free_number(hs.hs_time) + " hrs, start of the run: " +
+                     free_number(hs.restart_hrs) + " hrs; no hot start is written");
+}
+
 void hotstart_check_output_name(const hotstart_ctl& hs, std::string_view card_file,
                                 std::string_view grid_file) {
     if (!hs.hs_on) return;

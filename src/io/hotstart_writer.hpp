@@ -73,6 +73,11 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
 // no multiple is reached by the end.
 void hotstart_check_times(const hotstart_ctl& hs, float start_hrs, float end_hrs);
 
+// In a run continued from a hot start, once its start (hs.restart_hrs) is
+// known: a HOT_START_TIME at or before it writes nothing (the first step
+// already lies after it), which is warned as in a run that starts cold.
+void hotstart_check_continued_time(const hotstart_ctl& hs);
+
 // Refuses (fatal) a hot-start file name that is one of the run's input
 // files (card file, grid file, initial-condition file: the message names
 // which), lies in a folder that is not there, is a folder, or is another

@@ -437,7 +437,10 @@ void flow_setup(model& m) {
     // earlier records (their series start with the boundary values at the
     // restart time, in hotstart_init)
     m.bnd.nest_series_continue = !m.hotstart.cold_start;
-    if (!m.hotstart.cold_start) hotstart_init(m);
+    if (!m.hotstart.cold_start) {
+        hotstart_init(m);
+        hotstart_check_continued_time(m.hotstart);
+    }
     initial_wetting(m);
     initial_fields(m);
     // The wet-only gradients follow the starting wet state; from here on

@@ -6,6 +6,7 @@
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -17,6 +18,7 @@
 #include "io/save_points.hpp"
 #include "io/statistics_restart.hpp"
 #include "numerics/der_setup.hpp"
+#include "numerics/node_transfer.hpp"
 #include "numerics/solver.hpp"
 #include "run/flow_update.hpp"
 #include "run/output_hooks.hpp"
@@ -523,12 +525,41 @@ void restart_say_skipped(const std::string& file, const std::vector<std::string>
     diag_warning_lines(lines);
 }
 
+// The water the active cells of a mesh hold, sum A h, as restored from a
+// file's values at the nodes (`now`), and as it would be if the same
+// averaging were done once more (`again`): the cells' pressures to the
+// nodes as the hot-start file forms its Water_Pressure there, back to the
+// cells as the start reads them, each depth as the start derives it. The
+// averaging moves water where the level curves or meets the shore; done
+// once more it moves about as much again as it moved the file's water.
+static void mesh_water_averaged(const model& m, double& now, double& again) {
+    const grid_geom& g = m.grid;
+    const flow_state& fs = m.flow;
+    now = again = 0.0;
+    vec1<float> pn(static_cast<std::size_t>(g.nnodes), 0.0f),
+        pc(static_cast<std::size_t>(g.ncells_total), 0.0f);
+    interp_cell2node(g, m.interp.nodewt, fs.iwet, fs.p, pn, 1);
+    interp_node2cell(g, pn, pc);
+    const float hmin = m.hydro.hmin;
+    for (int i = 1; i <= g.ncells; ++i) {
+        const double a = g.areap(i);
+        now += a * fs.h(i);
+        // D = p/g - zb, the least depth where the level leaves less
+        float d = flow_grav_inv * pc(i) - g.zb(i);
+        if (d < hmin + 1.0e-5f) d = hmin;
+        again += a * d;
+    }
+}
+
 // Says, when a hot start goes on from the datasets of `file` alone (`why`:
 // the file holds no running state, or one the run does not take), what the
 // run makes again that the datasets do not hold: the water of the dry cells
 // (a dataset holds a dry cell's level as its wet neighbours', not its water:
-// each starts with the least depth hmin, sum A hmin over them), on a mesh
-// the cells' levels and velocities (the file holds them at the nodes), the
+// each starts with the least depth hmin, sum A hmin over them; the cells
+// counted are those the datasets' levels leave dry, which the running state
+// of the file may count otherwise), on a mesh the cells' levels and
+// velocities (the file holds them at the nodes) and the faces' beds, whose
+// cells the wet state at the hot-start time chooses, the
 // sediment's total-load correction factors and the steering's counters.
 static void say_datasets_alone(const model& m, const std::string& file, const std::string& why) {
     std::vector<std::string> lines{"The run starts from the datasets of hot start file " + file + " alone",
@@ -545,15 +576,31 @@ static void say_datasets_alone(const model& m, const std::string& file, const st
         water += static_cast<double>(g.areap(i)) * fs.h(i);
     }
     if (ndry > 0) {
-        lines.push_back("  - the water of its " + std::to_string(ndry) + " dry cells (" + number_text(area) +
+        lines.push_back("  - the water of the " + std::to_string(ndry) +
+                        " cells the datasets' levels leave dry (" + number_text(area) +
                         " m^2): the datasets hold none of it, they start with the least depth, " +
                         number_text(m.hydro.hmin) + " m, " + number_text(water) + " m^3 in all;");
         lines.push_back("    water they held beyond it" +
                         std::string(m.sal.calc_sal ? ", and its salt," : "") +
                         " is not in the run (each 1 cm of it " + number_text(0.01 * area) + " m^3)");
     }
-    if (g.ncells_poly > 0)
-        lines.push_back("  - the cells' levels and velocities, averaged from the file's values at the nodes");
+    if (g.ncells_poly > 0) {
+        const std::string levels =
+            "  - the cells' levels and velocities, averaged from the file's values at the nodes";
+        double now = 0.0, again = 0.0;
+        if (m.interp.nodewt.size() == 0) {
+            lines.push_back(levels);
+        } else {
+            mesh_water_averaged(m, now, again);
+            lines.push_back(levels + ": the cells hold " + number_text(std::round(now), 15) +
+                            " m^3 of water;");
+            lines.push_back("    the averaging moves water: done once more it changes theirs by " +
+                            number_text(std::round(again - now), 15) +
+                            " m^3, about what it changed of the file's");
+        }
+        lines.push_back("  - the faces' beds (" + std::string(restart_group) +
+                        "/zbk), formed again from the cells wet at the hot-start time");
+    }
     if (m.sed.sed_on)
         lines.push_back("  - the sediment's total-load correction factors, from the restored flow");
     if (m.run.run_mode == 3 || m.run.run_mode == 4)

@@ -23,7 +23,7 @@
 #include "run/flow_run.hpp"
 #include "run/input_selection.hpp"
 #include "run/model.hpp"
-#include "run/wave_model_stub.hpp"
+#include "run/wave_model_handover.hpp"
 #include "steering/steering.hpp"
 #include "wave/sim_files.hpp"
 

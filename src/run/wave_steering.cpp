@@ -14,7 +14,7 @@
 #include "io/hotstart_state.hpp"
 #include "io/output_files_start.hpp"
 #include "run/hotstart_start.hpp"
-#include "run/wave_model_stub.hpp"
+#include "run/wave_model_handover.hpp"
 #include "steering/getwave.hpp"
 #include "steering/grid_overlap.hpp"
 #include "steering/roller.hpp"

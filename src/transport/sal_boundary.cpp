@@ -155,6 +155,10 @@ void sal_bnd_read(const std::string& file, const std::string& path, int ncells, 
         b.bcells(j) = cells(j);
         b.bfaces(j) = faces(j);
     }
+    b.bidfile = std::string(text_trimmed(file));
+    b.bidpath = std::string(text_trimmed(path));
+    b.kind = std::string(which.kind);
+    b.number = which.number;
 }
 
 void sal_bnd_tindex(float t, sal_params& sp) {

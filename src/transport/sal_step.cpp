@@ -382,6 +382,18 @@ void sal_store_rounded(const grid_geom& g, const flow_state& fs, const rubblemou
     });
 }
 
+// The first inflow salinity below zero of boundary r (at its cell p).
+void held_inflow_warning(const grid_geom& g, const sal_bnd& r, int p, float timehrs, float s0, float v) {
+    const bool ids = g.cell_id.size() >= static_cast<std::size_t>(p) && p >= 1;
+    const std::string kind = r.kind.empty() ? std::string("open") : r.kind;
+    diag_warning("Inflow salinity below zero held at 0 ppt: " + r.bidfile + ", path " + r.bidpath,
+                 "  Salinity of " + kind + " boundary " + std::to_string(r.number) + ", cell " +
+                     std::to_string(ids ? g.cell_id(p) : p) + " at " + number_text(timehrs) + " hrs:",
+                 "  series " + number_text(r.salval) + " + start salinity " + number_text(s0) + " = " +
+                     number_text(v) + " ppt",
+                 "  Later inflow salinities below zero at this boundary are held at 0 without a word");
+}
+
 }  // namespace
 
 void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
@@ -397,7 +409,7 @@ void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
 }
 
 void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flux, const sal_params& sp,
-               sal_state& ss, mat1<float>& acoef, vec1<float>& spc) {
+               sal_state& ss, mat1<float>& acoef, vec1<float>& spc, float timehrs) {
     const int n = g.ncells;
     vec1<float>& susal = ss.susal;
     // Dry and wet couplings: a wet cell keeps no link to a dry neighbour; a
@@ -415,8 +427,10 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
     });
 
     // Open boundaries: at inflow (F < 0) the ghost cell holds
-    // S_G = salval + S0_j, susal += a_k S_G, sp -= a_k; at outflow S_G = S_P.
-    // The coefficient each face carried is kept for the step's boundary salt.
+    // S_G = salval + S0_j, held at 0 where it lies below zero by more than
+    // its rounding; susal += a_k S_G, sp -= a_k; at outflow
+    // S_G = S_P. The coefficient each face carried is kept for the step's
+    // boundary salt.
     std::size_t nbf = 0;
     for (int b = 1; b <= sp.nsalbnd; ++b) nbf += static_cast<std::size_t>(std::max(sp.salbnd(b).nbcells, 0));
     if (ss.bnd_coef.size() != nbf) ss.bnd_coef.assign(nbf, 0.0f);
@@ -431,7 +445,17 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
             const int gh = g.cell2cell(k, p);
             if (flux(k, p) < 0.0f) {
                 const float s0 = r.sal0.size() >= static_cast<std::size_t>(j) ? r.sal0(j) : 0.0f;
-                const float v = r.salval + s0;
+                float v = r.salval + s0;
+                // A series that takes the start salinity away exactly (-30
+                // over 30, fresh water) may fall below zero by the rounding
+                // of its interpolation: that sum is zero and stands as formed.
+                if (v < -1.0e-6f * (std::fabs(r.salval) + std::fabs(s0))) {
+                    if (!r.held_said) {
+                        r.held_said = true;
+                        held_inflow_warning(g, r, p, timehrs, s0, v);
+                    }
+                    v = 0.0f;
+                }
                 ss.sal(gh) = v;
                 susal(p) += v * acoef(k, p);
                 spc(p) -= acoef(k, p);
@@ -525,7 +549,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     const rubblemound* mounds = e.structs != nullptr && e.structs->rm.nrubble > 0 ? &e.structs->rm : nullptr;
     coeffsourcesink_sal(g, e.ctrl, fs, e.visk_step, conv_for_transport(e.ctrl.advection_scheme),
                         sp.sal_schmidt, ss, fs.acoef, fs.sp, ss.susal, mounds);
-    bound_sal(g, fs.iwet, fs.flux, sp, ss, fs.acoef, fs.sp);
+    bound_sal(g, fs.iwet, fs.flux, sp, ss, fs.acoef, fs.sp, e.ctrl.timehrs);
     if (e.ctrl.time_levels == 2 && ss.sal2.size() >= ss.sal.size() && fs.h2.size() >= ss.sal.size())
         sal_dry_three_level(g, e.ctrl, fs, ss);
     if (e.rain_dh != nullptr) sal_rain(g, fs, e.ctrl.dtime, *e.rain_dh, mounds, fs.sp, ss.susal);

@@ -64,8 +64,17 @@ void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
 // Dry and wet couplings and the open boundaries (ghost values, inflow
 // terms), on the assembled system. The structures' terms are added by
 // sal_imp on the departures from the reference salinity.
+// An inflow salinity salval + sal0(j) below zero (a series that takes more
+// from the start salinity than the cell held; beyond the rounding of the
+// sum, 1e-6 of |salval| + |sal0|) is held at 0, and the first
+// time a boundary holds one the run says so, naming the boundary, the time
+// (timehrs, h) and the value held:
+//   "Inflow salinity below zero held at 0 ppt: <file>, path <path>"
+//   "  Salinity of <kind> boundary <n>, cell <id> at <t> hrs:"
+//   "  series <salval> + start salinity <sal0> = <sum> ppt"
+//   "  Later inflow salinities below zero at this boundary are held at 0 without a word"
 void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flux, const sal_params& sp,
-               sal_state& ss, mat1<float>& acoef, vec1<float>& spc);
+               sal_state& ss, mat1<float>& acoef, vec1<float>& spc, float timehrs = 0.0f);
 
 // The sources of one iteration with HLPA on a grid of regular cells, in
 // one region: su = susal - sum_k c_k over every cell (ghosts: su = susal),

@@ -36,7 +36,8 @@ enum : int { sal_ic_constant = 1, sal_ic_dataset = 2, sal_ic_scatter = 3 };
 // One salinity boundary: the cells of one open boundary string with their
 // outward faces, the string's salinity series and the start salinity of its
 // cells. The inflow salinity at a boundary face is salval + sal0(j): the
-// series is a change from the start salinity of each boundary cell.
+// series is a change from the start salinity of each boundary cell; a sum
+// below zero is held at 0 (no water is less salt than fresh).
 struct sal_bnd {
     int nbcells = 0;
     vec1<int> bcells;      // (nbcells) active cells
@@ -49,6 +50,15 @@ struct sal_bnd {
     vec1<float> sal0;      // (nbcells) salinity of each boundary cell at the start
     std::string salfile;   // SALINITY_CURVE of a card-level block
     std::string salpath;
+    // The string the record is made from, for messages: its boundary-ID
+    // file, the group of its series, its kind and its place in the kind.
+    std::string bidfile;
+    std::string bidpath;
+    std::string kind;
+    int number = 0;
+    // An inflow salinity below zero has been held at 0 and said so: it is
+    // said once for the boundary.
+    mutable bool held_said = false;
 };
 
 struct sal_params {

@@ -11,6 +11,7 @@
 #include <hdf5.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,8 @@ TEST_P(DatasetsAloneKinds, SetUpSaysTheDryCellsWaterAndWhatItMakesAgain) {
         "WARNING: The run starts from the datasets of hot start file ds.h5 alone",
         "  The file holds no running state (group Restart)", "  It makes again what they do not hold:",
         // 8 cells of 2500 m^2 at the least depth of 0.05 m
-        "  - the water of its 8 dry cells (20000 m^2): the datasets hold none of it, they start with "
-        "the least depth, 0.05 m, 1000 m^3 in all;",
+        "  - the water of the 8 cells the datasets' levels leave dry (20000 m^2): the datasets hold none of "
+        "it, they start with the least depth, 0.05 m, 1000 m^3 in all;",
         std::string("    water they held beyond it") +
             (c.more.find("CALC_SALINITY") != std::string::npos ? ", and its salt," : "") +
             " is not in the run (each 1 cm of it 200 m^3)"};
@@ -148,6 +149,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\nTRANSPORT_FORMULA LUND-VARL\n",
                    {"  - the sediment's total-load correction factors, from the restored flow"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A mesh holds its levels and velocities at the nodes: a start from its
+// datasets alone averages them onto the cells and forms the faces' beds
+// again, and says how much water the cells then hold and how much the
+// averaging moves. A channel of 10 x 3 square elements of 50 m, 1 m deep,
+// closed and at rest: its cells hold 30 x 2500 m^2 x 1 m, and averaging a
+// flat level moves no water.
+TEST_F(DatasetsAlone, MeshStartSaysTheWaterTheAveragingGivesAndTheFaceBeds) {
+    std::ostringstream mesh;
+    mesh << "MESH2D\n";
+    const auto node = [](int i, int j) { return 1 + i + j * 11; };
+    int e = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 10; ++i)
+            mesh << "E4Q " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1)
+                 << ' ' << node(i, j + 1) << " 1\n";
+    for (int j = 0; j <= 3; ++j)
+        for (int i = 0; i <= 10; ++i) mesh << "ND " << node(i, j) << ' ' << 50 * i << ' ' << 50 * j << " 1\n";
+    write("chan.2dm", mesh.str());
+    const auto mesh_cards = [](const std::string& more) {
+        return "GRID_FILE chan.2dm\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 1 hrs\n" + more + "END_PARAMETERS\n";
+    };
+    write("first.qecards", mesh_cards("HOT_START_TIME 0.5\nHOT_START_FILE hs.h5\n"));
+    ASSERT_EQ(run("first.qecards"), 0) << (dir_ / "stdout.txt");
+    fs::copy_file(dir_ / "hs.h5", dir_ / "ds.h5");
+    drop_running_state(dir_ / "ds.h5");
+    write("second.qecards", mesh_cards("INITIAL_CONDITION_FILE ds.h5\n"));
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+    const std::vector<std::string> want = {
+        "WARNING: The run starts from the datasets of hot start file ds.h5 alone",
+        "  The file holds no running state (group Restart)",
+        "  It makes again what they do not hold:",
+        "  - the cells' levels and velocities, averaged from the file's values at the nodes: the cells hold "
+        "75000 m^3 of water;",
+        "    the averaging moves water: done once more it changes theirs by 0 m^3, about what it changed of "
+        "the file's",
+        "  - the faces' beds (Restart/zbk), formed again from the cells wet at the hot-start time",
+        "  The run follows the run that wrote the file only approximately"};
+    const auto log = lines("QEL_DIAG.txt");
+    const long at = find(log, want.front());
+    ASSERT_GE(at, 0) << "no warning of a start from the datasets alone";
+    for (std::size_t k = 0; k < want.size(); ++k)
+        EXPECT_EQ(log[static_cast<std::size_t>(at) + k], want[k]) << k;
+}
 
 // The whole file continues the run and says nothing of the datasets alone.
 TEST_F(DatasetsAlone, WholeFileSaysNothingOfTheDatasetsAlone) {

@@ -1,7 +1,8 @@
 // What a hot start does not take is said: a Water_Elevation edited apart
 // from the file's Water_Pressure, the files of a run of another
 // SIMULATION_LABEL, and the steering of a coupled run continued from a hot
-// start of a run without waves, which starts afresh.
+// start of a run without waves, which starts afresh; a HOT_START_TIME at or
+// before the start of a continued run, which writes nothing.
 #include <hdf5.h>
 
 #include <filesystem>
@@ -61,6 +62,33 @@ TEST_F(HotstartSayings, EditedLevelAndAnotherLabelAreSaid) {
         EXPECT_TRUE(has_line("stdout.txt", line)) << line;
     // the run went on from the pressure's level: still water stays still
     EXPECT_TRUE(has_line("stdout.txt", "  WSE(     1)=   0.0000, U(     1)=  0.000, V(     1)=  0.000"));
+}
+
+// A run continued from the hot start of 1 h writes no hot start at a
+// HOT_START_TIME of 1 h (or before it): its first step ends after it. The
+// set-up says so, as for a run that starts cold, and the file it would
+// write is not there; one after the start is written, without the warning.
+TEST_F(HotstartSayings, HotStartTimeAtOrBeforeTheStartOfAContinuedRunIsSaid) {
+    cards("first.qecards", "HOT_START_TIME 1\nHOT_START_FILE one.h5\n");
+    ASSERT_EQ(run("first.qecards"), 0) << "see " << (dir_ / "stdout.txt");
+    struct row {
+        const char* time;
+        const char* shown;
+        bool written;
+    };
+    for (const row& r : {row{"1", "1.0", false}, row{"0.5", "0.5", false}, row{"1.5", "1.5", true}}) {
+        fs::remove(dir_ / "two.h5");
+        cards("second.qecards", std::string("INITIAL_CONDITION_FILE one.h5\nHOT_START_TIME ") + r.time +
+                                    "\nHOT_START_FILE two.h5\n");
+        ASSERT_EQ(run("second.qecards"), 0) << "see " << (dir_ / "stdout.txt");
+        const std::string first =
+            std::string("WARNING: HOT_START_TIME ") + r.shown + " hrs is not after the start of the run";
+        const std::string second = std::string("  Hot start time: ") + r.shown +
+                                   " hrs, start of the run: 1.0 hrs; no hot start is written";
+        EXPECT_EQ(count("QEL_DIAG.txt", first), r.written ? 0 : 1) << r.time;
+        EXPECT_EQ(count("QEL_DIAG.txt", second), r.written ? 0 : 1) << r.time;
+        EXPECT_EQ(fs::exists(dir_ / "two.h5"), r.written) << r.time;
+    }
 }
 
 TEST_F(HotstartSayings, CoupledRunFromAFlowOnlyHotStartSaysItsSteeringStartsAfresh) {

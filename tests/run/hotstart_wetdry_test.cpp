@@ -132,9 +132,21 @@ TEST_F(HotstartWetDry, FileWithoutTheRunningStateStillStartsARun) {
     const long at = find(log, "WARNING: The run starts from the datasets of hot start file hs.h5 alone");
     ASSERT_GE(at, 0);
     EXPECT_EQ(log[static_cast<std::size_t>(at) + 1], "  The file holds no running state (group Restart)");
-    EXPECT_TRUE(
-        has_line("QEL_DIAG.txt",
-                 "  - the cells' levels and velocities, averaged from the file's values at the nodes"));
+    // (with the water the cells then hold and what the averaging moves,
+    // and the faces' beds formed again)
+    const std::string levels =
+        "  - the cells' levels and velocities, averaged from the file's values at the nodes: the cells hold ";
+    long lv = -1;
+    for (std::size_t k = static_cast<std::size_t>(at); k < log.size() && lv < 0; ++k)
+        if (log[k].rfind(levels, 0) == 0) lv = static_cast<long>(k);
+    ASSERT_GE(lv, 0);
+    EXPECT_TRUE(log[static_cast<std::size_t>(lv)].ends_with(" m^3 of water;"));
+    const std::string& moved = log[static_cast<std::size_t>(lv) + 1];
+    EXPECT_TRUE(moved.starts_with("    the averaging moves water: done once more it changes theirs by "))
+        << moved;
+    EXPECT_TRUE(moved.ends_with(" m^3, about what it changed of the file's")) << moved;
+    EXPECT_EQ(log[static_cast<std::size_t>(lv) + 2],
+              "  - the faces' beds (Restart/zbk), formed again from the cells wet at the hot-start time");
     EXPECT_EQ(count("QEL_DIAG.txt", "WARNING: Part of the running state of hot start file hs.h5 is not read"),
               0);
     // the tide goes on: the levels at the end are those of the whole run

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control/fixed_format.hpp"
 #include "h5_record.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
@@ -252,6 +253,91 @@ TEST_F(SalinityEstuary, RestartContinuesTheSalinityOfTheUninterruptedRunBitForBi
         find(log, "WARNING: The hot start file holds no start salinity of salinity boundaries: noon.h5");
     ASSERT_GE(warned, 0);
     EXPECT_EQ(log[static_cast<std::size_t>(warned + 1)], "  Salinity boundaries: 1, 2");
+}
+
+// A channel of 30 x 8 cells of 50 m over a sill (depth 2.5 - 2.4 sin(pi i /
+// 29) in column i = 0 .. 29), 30 ppt at the start: a river of 5 m^3/s of
+// fresh water (series -30, the start salinity less 30) at its west end, an
+// M2 tide of 0.8 m at its east end (series 0). By 6 h the river has
+// freshened its cells to a few ppt; a run continued from the hot start of
+// 6 h with the running state removed takes their salinity then as the
+// boundary's start salinity, so the series brings in 30 ppt less than that,
+// and the river's cells held less than zero within half an hour. An inflow
+// salinity is at least 0: no wet cell ever holds less, and the run says once
+// for the river that it held one at 0 (the whole run, whose -30 over 30
+// rounds a little below zero, says nothing).
+TEST_F(SalinityEstuary, InflowSalinityBelowZeroIsHeldAtZeroAndSaidOnce) {
+    constexpr int nx = 30, ny = 8;
+    std::string cart = "GRID_NUMBER_CELLS_X 30\nGRID_NUMBER_CELLS_Y 8\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int k = 0; k < nx; ++k) cart += "50\n";
+    cart += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int k = 0; k < ny; ++k) cart += "50\n";
+    cart += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            cart += std::to_string(2.5 - 2.4 * std::sin(3.14159265358979 * i / 29.0)) + "\n";
+    cart += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) cart += "1\n";
+    write("chan.cart", cart + "GRID_ACTIVITY_END\n");
+    std::vector<int> west, east;
+    for (int j = 0; j < ny; ++j) {
+        west.push_back(1 + j * nx);
+        east.push_back(nx + j * nx);
+    }
+    write_strings(dir_ / "strings.h5", {{"River", west, {0.0f, 100.0f}, {-30.0f, -30.0f}},
+                                        {"Sea", east, {0.0f, 100.0f}, {0.0f, 0.0f}}});
+    const auto cards = [](const std::string& more) {
+        return "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RAMP 0.5 hrs\nCALC_SALINITY ON\n"
+               "SALINITY_IC_CONSTANT 30\n" +
+               flux_block("River", 5.0f) +
+               "BOUNDARY_BEGIN\nCELLSTRING strings.h5 Sea\nTIDAL_BEGIN\nCONSTITUENT M2 0.8 0\nEND\n"
+               "BOUNDARY_END\nTIME_LIST_1 1 0 6.5 0.1\nSALT_OUT_TIMES_LIST 1\n" +
+               more + "END_PARAMETERS\n";
+    };
+    write("first.qecards", cards("DURATION_RUN 6 hrs\nHOT_START_TIME 6\nHOT_START_FILE hs.h5\n"));
+    ASSERT_EQ(run("first.qecards"), 0) << (dir_ / "stdout.txt");
+    EXPECT_EQ(
+        count("QEL_DIAG.txt", "WARNING: Inflow salinity below zero held at 0 ppt: strings.h5, path River"),
+        0);
+    // The river's first cell at 6 h: the start salinity of the continued run.
+    const std::vector<float> held = restart_array(dir_ / "hs.h5", "sal");
+    ASSERT_GE(held.size(), static_cast<std::size_t>(nx * ny));
+    const float s0 = held[0];
+    ASSERT_LT(s0, 10.0f);
+    {
+        hid_t f = H5Fopen((dir_ / "hs.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        EXPECT_GE(H5Ldelete(f, "Restart", H5P_DEFAULT), 0);
+        H5Fclose(f);
+    }
+    write("second.qecards", cards("DURATION_RUN 6.5 hrs\nINITIAL_CONDITION_FILE hs.h5\n"));
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+
+    const dataset_steps out = read_steps(dir_ / "second_sol.h5", "Simulation/Salinity");
+    ASSERT_EQ(out.times.size(), 6u);
+    for (std::size_t s = 0; s < out.times.size(); ++s) {
+        ASSERT_EQ(out.values[s].size(), static_cast<std::size_t>(nx * ny));
+        // (-999: a dry cell over the sill)
+        for (std::size_t c = 0; c < out.values[s].size(); ++c)
+            if (out.values[s][c] != -999.0f) {
+                EXPECT_GE(out.values[s][c], 0.0f) << "cell " << c + 1 << " at " << out.times[s] << " h";
+            }
+    }
+    // The river's cells have freshened further, towards fresh water.
+    EXPECT_LT(out.values.back()[0], s0);
+
+    const std::vector<std::string> log = lines("QEL_DIAG.txt");
+    const std::string first = "WARNING: Inflow salinity below zero held at 0 ppt: strings.h5, path River";
+    EXPECT_EQ(count("QEL_DIAG.txt", first), 1);
+    const long at = find(log, first);
+    ASSERT_GE(at, 0);
+    ASSERT_LT(static_cast<std::size_t>(at + 3), log.size());
+    const auto line = [&](long k) { return log[static_cast<std::size_t>(at + k)]; };
+    EXPECT_EQ(line(1),
+              "  Salinity of flux boundary 1, cell 1 at " + qel::number_text(6.0f + 1.0f / 60.0f) + " hrs:");
+    EXPECT_EQ(line(2), "  series -30 + start salinity " + qel::number_text(s0) + " = " +
+                           qel::number_text(-30.0f + s0) + " ppt");
+    EXPECT_EQ(line(3), "  Later inflow salinities below zero at this boundary are held at 0 without a word");
 }
 
 // A dataset on a mesh holds one value per node: one of a value per element

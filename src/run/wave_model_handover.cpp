@@ -1,4 +1,4 @@
-#include "run/wave_model_stub.hpp"
+#include "run/wave_model_handover.hpp"
 
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
