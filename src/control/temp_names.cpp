@@ -156,7 +156,6 @@ long long temp_owner(const std::string& name, const std::string& stem, std::stri
     return pid;
 }
 
-
 }  // namespace
 
 namespace {
@@ -178,7 +177,6 @@ held_files& held() {
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -209,7 +207,8 @@ struct file_identity {
 // The identity of the regular file `path` names (no link followed).
 bool identity_of(const std::string& path, file_identity& id) {
     struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0 ||
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) !=
+            0 ||
         !S_ISREG(sx.stx_mode))
         return false;
     id.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
@@ -300,10 +299,12 @@ own_record* own_record_of(records_state& r, const fs::path& folder) {
         if (o.folder == folder) return o.fd >= 0 ? &o : nullptr;
     own_record o;
     o.folder = folder;
-    const std::string base = (folder / record_prefix).string() + std::to_string(static_cast<long long>(::getpid()));
+    const std::string base =
+        (folder / record_prefix).string() + std::to_string(static_cast<long long>(::getpid()));
     for (int n = 0; n < 100 && o.fd < 0; ++n) {
         const std::string path = n == 0 ? base : base + "-" + std::to_string(n);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0644);
+        const int fd =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             break;
@@ -394,7 +395,10 @@ struct gone_record {
     gone_record(const gone_record&) = delete;
     gone_record& operator=(const gone_record&) = delete;
     gone_record(gone_record&& o) noexcept
-        : path(std::move(o.path)), fd(std::exchange(o.fd, -1)), writable(o.writable), open(std::move(o.open)) {}
+        : path(std::move(o.path)),
+          fd(std::exchange(o.fd, -1)),
+          writable(o.writable),
+          open(std::move(o.open)) {}
     ~gone_record() {
         if (fd >= 0) ::close(fd);
     }
@@ -435,7 +439,8 @@ std::vector<gone_record> gone_records_in(const fs::path& folder) {
     std::vector<std::string> paths;
     for (const fs::directory_entry& e : it) {
         const std::string n = e.path().filename().string();
-        if (n.size() > record_prefix.size() && n.starts_with(record_prefix)) paths.push_back(e.path().string());
+        if (n.size() > record_prefix.size() && n.starts_with(record_prefix))
+            paths.push_back(e.path().string());
     }
     for (const std::string& path : paths) {
         struct stat ls {};
@@ -662,9 +667,13 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
     fs::directory_iterator it(folder, ec);
     if (ec) return;
     std::vector<fs::path> found;
-    for (const fs::directory_entry& e : it)
-        if (temp_owner_of_kinds(e.path().filename().string(), stem, kinds) > 0) found.push_back(e.path());
-    if (found.empty()) return;
+    bool records_here = false;  // (those of a run stopped with none of its files open go too)
+    for (const fs::directory_entry& e : it) {
+        const std::string n = e.path().filename().string();
+        if (temp_owner_of_kinds(n, stem, kinds) > 0) found.push_back(e.path());
+        records_here = records_here || n.starts_with(record_prefix);
+    }
+    if (found.empty() && !records_here) return;
     // A name alone tells nothing: the file is a leftover only when the
     // records of a run that has gone name it, and it is that very file.
     std::vector<gone_record> gone = gone_records_in(folder_of(file));
@@ -684,8 +693,9 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
         if (by == nullptr) continue;
         bool claimed = false;
         if (!unclaimed(name, claimed)) continue;
+        file_identity still;
         std::error_code rc;
-        if (fs::remove(p, rc)) {
+        if (identity_of(p.string(), still) && same_identity(now, still) && fs::remove(p, rc)) {
             by->close_name(base, '-');
             diag_message("  Removed " + name + ": " +
                          (what.empty()

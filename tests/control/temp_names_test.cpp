@@ -131,8 +131,8 @@ TEST(TempNames, StaleTemporariesGoThoseOfALiveRunStay) {
     const std::string dead = pid_text(gone_process()), live = pid_text(::getppid()),
                       own = pid_text(::getpid());
     const std::vector<std::string> gone{"hs.h5." + dead + ".writing", "hs.h5." + own + ".writing"};
-    const std::vector<std::string> kept{"hs.h5." + dead + ".part", "hs.h5.writing", "hs.h5.12x4.writing",
-                                        "xhs.h5." + dead + ".writing", "hs.h5", "hs.h5.7.writing"};
+    const std::vector<std::string> kept{"hs.h5." + dead + ".part",     "hs.h5.writing", "hs.h5.12x4.writing",
+                                        "xhs.h5." + dead + ".writing", "hs.h5",         "hs.h5.7.writing"};
     const std::vector<std::string> replaced{"hs.h5.8.writing", "hs.h5.9.writing"};
     std::vector<std::string> left;
     for (const auto& n : gone) left.push_back("out/" + n);

@@ -12,9 +12,9 @@
 // the log, the wave-only and the coupled run as the flow run: never an abort.
 #include <sys/inotify.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
@@ -604,19 +604,26 @@ TEST_F(TemporaryCleanup, FilesThatOnlyLookLikeTemporariesStay) {
     fs::remove(dir_ / ("temp." + gone + ".h5"));
     write("temp." + gone + ".h5", "a user's file");
     // a user's files
-    for (const char* n : {"temp.2023.h5", "basin_wse.h5.77.writing", "basin_vel.h5.4.part", "Hot_Start.h5.1.room"})
+    for (const char* n :
+         {"temp.2023.h5", "basin_wse.h5.77.writing", "basin_vel.h5.4.part", "Hot_Start.h5.1.room"})
         write(n, "a user's file");
     // run B, of its own card file, and run C, whose log takes a leftover's name
-    own_cards("b.qecards", "DIAGNOSTIC_FILE basin_wse.h5.5.tmp\nHOT_START_FILE temp.9.h5\nHOT_START_TIME 0.25\n");
+    own_cards("b.qecards",
+              "DIAGNOSTIC_FILE basin_wse.h5.5.tmp\nHOT_START_FILE temp.9.h5\nHOT_START_TIME 0.25\n");
     ASSERT_EQ(run("b.qecards"), 0) << text("stdout.txt");
     own_cards("c.qecards", "DIAGNOSTIC_FILE basin_wse.h5." + gone + ".tmp\n");
     ASSERT_EQ(run("c.qecards"), 0) << text("stdout.txt");
     ASSERT_TRUE(fs::exists(dir_ / "temp.9.h5"));
-    const std::vector<std::string> kept{"basin_wse.h5.5.tmp",     "temp.9.h5",
-                                        "basin_wse.h5." + gone + ".tmp", "basin_vel.h5." + gone + ".part",
-                                        "Hot_Start.h5." + gone + ".writing", "temp." + gone + ".h5",
-                                        "temp.2023.h5",           "basin_wse.h5.77.writing",
-                                        "basin_vel.h5.4.part",    "Hot_Start.h5.1.room"};
+    const std::vector<std::string> kept{"basin_wse.h5.5.tmp",
+                                        "temp.9.h5",
+                                        "basin_wse.h5." + gone + ".tmp",
+                                        "basin_vel.h5." + gone + ".part",
+                                        "Hot_Start.h5." + gone + ".writing",
+                                        "temp." + gone + ".h5",
+                                        "temp.2023.h5",
+                                        "basin_wse.h5.77.writing",
+                                        "basin_vel.h5.4.part",
+                                        "Hot_Start.h5.1.room"};
     std::map<std::string, std::string> before;
     for (const std::string& k : kept) before[k] = text(k);
 
@@ -656,8 +663,8 @@ TEST_F(TemporaryCleanup, ALeftoverOfARunKilledAtAnyWriteOrRenameGoesNamed) {
         bool continued;
         const char* prefix;
         const char* suffix;
-        int write;  // the n-th write, or
-        int rename;  // the n-th rename
+        int write;       // the n-th write, or
+        int rename;      // the n-th rename
         std::string of;  // the file whose temporary file it is, none for the copy
     };
     const std::string outputs = "GLOBAL_SUPER_FILES ON\nHOT_START_TIME 0.25\n";
@@ -669,6 +676,8 @@ TEST_F(TemporaryCleanup, ALeftoverOfARunKilledAtAnyWriteOrRenameGoesNamed) {
         {"copy of the initial-condition file", true, "temp.", ".h5", 2, 0, ""},
         {"continued levels, at their rename", true, "basin_wse.h5.", ".compacting", 0, 1, "basin_wse.h5"},
     };
+    const fs::path probe = fs::path(QEL_EXE).parent_path() / "tests" / "libqel_kill_probe.so";
+    ASSERT_TRUE(fs::exists(probe)) << probe;
     const std::regex temp_like(R"((.+)\.[0-9]+(-[0-9]+)?\.(tmp|writing|part|compacting|room|h5))");
     for (const kill_at& r : rows) {
         SCOPED_TRACE(r.name);
@@ -678,24 +687,28 @@ TEST_F(TemporaryCleanup, ALeftoverOfARunKilledAtAnyWriteOrRenameGoesNamed) {
             ASSERT_EQ(run("basin.qecards"), 0);
             short_basin_with("GLOBAL_SUPER_FILES ON\nINITIAL_CONDITION_FILE Hot_Start.h5\n");
         }
-        const std::string env = std::string("LD_PRELOAD='") + QEL_KILL_PROBE + "' QEL_KILL_PREFIX='" + r.prefix +
-                                "' QEL_KILL_SUFFIX='" + r.suffix + "' QEL_KILL_WRITE=" + std::to_string(r.write) +
+        const std::string env = "LD_PRELOAD='" + probe.string() + "' QEL_KILL_PREFIX='" + r.prefix +
+                                "' QEL_KILL_SUFFIX='" + r.suffix +
+                                "' QEL_KILL_WRITE=" + std::to_string(r.write) +
                                 " QEL_KILL_RENAME=" + std::to_string(r.rename);
         const std::string cmd = "cd '" + dir_.string() + "' && env " + env + " timeout 60 '" + QEL_EXE +
                                 "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
         const int st = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + SIGKILL) << "not killed: " << text("stdout.txt");
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + SIGKILL)
+            << "not killed: " << text("stdout.txt");
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(dir_)) {
             const std::string n = e.path().filename().string();
-            if (n.starts_with(r.prefix) && n.ends_with(r.suffix) && std::regex_match(n, temp_like)) left.push_back(n);
+            if (n.starts_with(r.prefix) && n.ends_with(r.suffix) && std::regex_match(n, temp_like))
+                left.push_back(n);
         }
         ASSERT_EQ(left.size(), 1u);
         ASSERT_EQ(run("basin.qecards"), 0) << text("stdout.txt");
         const std::string said =
             "  Removed " + left[0] + ": " +
-            (r.of.empty() ? std::string("the copy of an initial condition file left by a run stopped while reading it")
-                          : "the temporary file of " + r.of + " left by a run stopped while writing it");
+            (r.of.empty()
+                 ? std::string("the copy of an initial condition file left by a run stopped while reading it")
+                 : "the temporary file of " + r.of + " left by a run stopped while writing it");
         EXPECT_EQ(count("stdout.txt", said), 1) << said << "\n" << text("stdout.txt");
         for (const auto& e : fs::directory_iterator(dir_)) {
             const std::string n = e.path().filename().string();
