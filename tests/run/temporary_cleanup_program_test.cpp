@@ -673,7 +673,7 @@ TEST_F(TemporaryCleanup, ALeftoverOfARunKilledAtAnyWriteOrRenameGoesNamed) {
         {"hot start, mid-write", false, "Hot_Start.h5.", ".writing", 6, 0, "Hot_Start.h5"},
         {"hot start, at its rename", false, "Hot_Start.h5.", ".writing", 0, 1, "Hot_Start.h5"},
         {"super file, at its rename", false, "basin_sol.sup.", ".tmp", 0, 1, "basin_sol.sup"},
-        {"copy of the initial-condition file", true, "temp.", ".h5", 2, 0, ""},
+        {"copy of the initial-condition file", true, "temp.", ".h5", 1, 0, ""},
         {"continued levels, at their rename", true, "basin_wse.h5.", ".compacting", 0, 1, "basin_wse.h5"},
     };
     const fs::path probe = fs::path(QEL_EXE).parent_path() / "tests" / "libqel_kill_probe.so";
