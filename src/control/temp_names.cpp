@@ -202,17 +202,19 @@ struct file_identity {
     unsigned long long ino = 0;
     long long birth_s = 0;  // 0 0 where the file system keeps no birth time
     long long birth_ns = 0;
+    unsigned owner = 0;  // (the user the file belongs to, not recorded)
 };
 
 // The identity of the regular file `path` names (no link followed).
 bool identity_of(const std::string& path, file_identity& id) {
     struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) !=
-            0 ||
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_UID | STATX_BTIME,
+                &sx) != 0 ||
         !S_ISREG(sx.stx_mode))
         return false;
     id.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     id.ino = sx.stx_ino;
+    id.owner = sx.stx_uid;
     id.birth_s = (sx.stx_mask & STATX_BTIME) != 0 ? static_cast<long long>(sx.stx_btime.tv_sec) : 0;
     id.birth_ns = (sx.stx_mask & STATX_BTIME) != 0 ? static_cast<long long>(sx.stx_btime.tv_nsec) : 0;
     return true;
@@ -389,6 +391,7 @@ struct gone_record {
     std::string path;
     int fd = -1;
     bool writable = false;
+    unsigned owner = 0;                         // the user of the run that wrote it
     std::map<std::string, file_identity> open;  // name -> the file made under it, not closed
 
     gone_record() = default;
@@ -398,6 +401,7 @@ struct gone_record {
         : path(std::move(o.path)),
           fd(std::exchange(o.fd, -1)),
           writable(o.writable),
+          owner(o.owner),
           open(std::move(o.open)) {}
     ~gone_record() {
         if (fd >= 0) ::close(fd);
@@ -467,6 +471,7 @@ std::vector<gone_record> gone_records_in(const fs::path& folder) {
         }
         text.resize(got);
         if (!text.starts_with(record_header)) continue;  // none, or one being made
+        g.owner = st.st_uid;
         parse_records(text, g);
         out.push_back(std::move(g));
     }
@@ -689,7 +694,11 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
         if (!identity_of(p.string(), now)) continue;
         gone_record* by = nullptr;
         for (gone_record& g : gone)
-            if (const auto r = g.open.find(base); r != g.open.end() && same_identity(r->second, now)) by = &g;
+            // (a run records only the files it makes itself: a record file of
+            // another user names none of this user's files)
+            if (const auto r = g.open.find(base);
+                r != g.open.end() && same_identity(r->second, now) && g.owner == now.owner)
+                by = &g;
         if (by == nullptr) continue;
         bool claimed = false;
         if (!unclaimed(name, claimed)) continue;
