@@ -227,6 +227,25 @@ TEST(TempNames, RecordsGoWithTheRunOrWithTheirLastLeftover) {
     EXPECT_TRUE(fs::exists("d.txt.11.tmp"));
 }
 
+// A record file that another user owns (one put in a shared folder to name
+// this user's files) removes nothing of this user's.
+TEST(TempNames, ARecordFileOfAnotherUserRemovesNoFileOfThisOne) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user here";
+    leave_as_killed_run({"e.txt.12.tmp", "f.txt.12.tmp"});
+    for (const auto& e : fs::directory_iterator("."))
+        if (e.path().filename().string().starts_with(".qel_temps."))
+            ASSERT_EQ(::chown(e.path().c_str(), 4321, 4321), 0);
+    const records_on_here on;
+    (void)temp_name_beside(std::string("e.txt"));
+    EXPECT_EQ(testfiles_text("e.txt.12.tmp"), "partial");
+    // the same record file of this user's own: the leftover goes
+    for (const auto& e : fs::directory_iterator("."))
+        if (e.path().filename().string().starts_with(".qel_temps."))
+            ASSERT_EQ(::chown(e.path().c_str(), ::geteuid(), ::getegid()), 0);
+    (void)temp_name_beside(std::string("f.txt"));
+    EXPECT_FALSE(fs::exists("f.txt.12.tmp"));
+}
+
 }  // namespace
 
 // A temporary file held while it is written goes when the write ends
