@@ -233,15 +233,17 @@ TEST(TempNames, ARecordFileOfAnotherUserRemovesNoFileOfThisOne) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user here";
     leave_as_killed_run({"e.txt.12.tmp", "f.txt.12.tmp"});
     for (const auto& e : fs::directory_iterator("."))
-        if (e.path().filename().string().starts_with(".qel_temps."))
+        if (e.path().filename().string().starts_with(".qel_temps.")) {
             ASSERT_EQ(::chown(e.path().c_str(), 4321, 4321), 0);
+        }
     const records_on_here on;
     (void)temp_name_beside(std::string("e.txt"));
     EXPECT_EQ(testfiles_text("e.txt.12.tmp"), "partial");
     // the same record file of this user's own: the leftover goes
     for (const auto& e : fs::directory_iterator("."))
-        if (e.path().filename().string().starts_with(".qel_temps."))
+        if (e.path().filename().string().starts_with(".qel_temps.")) {
             ASSERT_EQ(::chown(e.path().c_str(), ::geteuid(), ::getegid()), 0);
+        }
     (void)temp_name_beside(std::string("f.txt"));
     EXPECT_FALSE(fs::exists("f.txt.12.tmp"));
 }
