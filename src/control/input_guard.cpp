@@ -13,6 +13,7 @@
 #include "control/line_reader.hpp"
 #include "control/log_defer.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "control/text_utils.hpp"
 
 namespace qel {
@@ -270,13 +271,17 @@ claim_answer claim_log(const std::string& log, claim_fault* fault = nullptr) {
         if (fault != nullptr) *fault = why;
         return claim_answer::other_run;
     }
-    std::lock_guard lock(s.mutex);
-    if (a == claim_answer::taken) {
-        if (!s.log_claimed.empty()) file_claim_drop(s.log_claimed);
-        s.log_claimed = log;
-    } else if (a == claim_answer::other_run) {
-        s.log_busy = log;
+    {
+        std::lock_guard lock(s.mutex);
+        if (a == claim_answer::taken) {
+            if (!s.log_claimed.empty()) file_claim_drop(s.log_claimed);
+            s.log_claimed = log;
+        } else if (a == claim_answer::other_run) {
+            s.log_busy = log;
+        }
     }
+    // the run's own from now on, whatever a run stopped before made under its name
+    if (a != claim_answer::other_run) temp_records_forget(log);
     return a;
 }
 
@@ -336,6 +341,7 @@ void claim_output(const std::string& file, std::string_view what, const std::vec
     claim_fault fault;
     if (file_claim_take(name, &fault) == claim_answer::other_run) refuse_in_use(name, what, card);
     if (!fault.claim_file.empty()) refuse_claim_fault(name, what, fault);
+    temp_records_forget(name);
 }
 
 }  // namespace

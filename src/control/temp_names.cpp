@@ -1,6 +1,8 @@
 #include "control/temp_names.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -10,7 +12,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "control/file_claims.hpp"
@@ -152,10 +156,6 @@ long long temp_owner(const std::string& name, const std::string& stem, std::stri
     return pid;
 }
 
-bool process_gone(long long pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
 
 namespace {
@@ -178,10 +178,370 @@ held_files& held() {
 
 }  // namespace
 
+namespace {
+
+// ------------------------------------------------------ records of temporaries
+//
+// A run's records of the temporary files it makes in one folder: the file
+// ".qel_temps.<process id>[-<n>]" there, locked (an open-file-description
+// lock on the whole file, which the kernel drops however the run ends) from
+// when it is made to the end of the run, when it goes. Its lines:
+//   QEL temporary files                    (the first line)
+//   + <device> <inode> <birth s> <birth ns> <name>   a file made under the name
+//   - <name>                               renamed or removed: no longer a temporary file
+//   x <name>                               a later run writes a file of that name itself
+// A record file nobody holds locked is that of a run that has gone: a file
+// one of its open lines names, and that is still that very file, is what
+// that run left.
+
+constexpr std::string_view record_prefix = ".qel_temps.";
+constexpr std::string_view record_header = "QEL temporary files\n";
+
+struct file_identity {
+    unsigned long long dev = 0;
+    unsigned long long ino = 0;
+    long long birth_s = 0;  // 0 0 where the file system keeps no birth time
+    long long birth_ns = 0;
+    unsigned owner = 0;  // (the user the file belongs to, not recorded)
+};
+
+// The identity of the regular file `path` names (no link followed).
+bool identity_of(const std::string& path, file_identity& id) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_UID | STATX_BTIME,
+                &sx) != 0 ||
+        !S_ISREG(sx.stx_mode))
+        return false;
+    id.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    id.ino = sx.stx_ino;
+    id.owner = sx.stx_uid;
+    id.birth_s = (sx.stx_mask & STATX_BTIME) != 0 ? static_cast<long long>(sx.stx_btime.tv_sec) : 0;
+    id.birth_ns = (sx.stx_mask & STATX_BTIME) != 0 ? static_cast<long long>(sx.stx_btime.tv_nsec) : 0;
+    return true;
+}
+
+// Whether the file is the one recorded: the same inode of the same device,
+// born when it was (an inode freed and given to a file made since is
+// another file).
+bool same_identity(const file_identity& recorded, const file_identity& now) {
+    if (recorded.dev != now.dev || recorded.ino != now.ino) return false;
+    if (recorded.birth_s == 0 && recorded.birth_ns == 0) return true;
+    return recorded.birth_s == now.birth_s && recorded.birth_ns == now.birth_ns;
+}
+
+bool write_line(int fd, const std::string& line) {
+    return ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+fs::path folder_of(const std::string& name) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(fs::path(name), ec);
+    if (ec) return {};
+    return p.parent_path().lexically_normal();
+}
+
+// This run's record files, and their paths for the handler of a stop signal.
+constexpr int record_slots = 32;
+constexpr std::size_t record_path_size = 4096;
+
+struct record_slot_table {
+    char path[record_slots][record_path_size] = {};
+    pid_t owner[record_slots] = {};             // the process that made it
+    std::atomic<int> state[record_slots] = {};  // 0 free, 1 being filled, 2 in use
+};
+
+record_slot_table& record_slot_paths() {
+    static record_slot_table t;
+    return t;
+}
+
+struct own_record {
+    fs::path folder;
+    std::string path;
+    int fd = -1;
+    int slot = -1;
+    std::map<std::string, int> open;  // name in the folder -> files made under it and not yet closed
+    long lines = 0;                   // written since the file was last emptied
+};
+
+struct records_state {
+    std::mutex mutex;
+    bool on = false;
+    pid_t pid = 0;
+    std::vector<own_record> files;
+};
+
+records_state& records() {
+    static records_state r;
+    return r;
+}
+
+// Held files whose name no slot took (the handler of a stop signal cannot
+// remove them, so it leaves the records that name them).
+std::atomic<int> held_without_slot{0};
+
+// (the caller holds the mutex) A child process made by fork forgets the
+// record files of its parent: it records in files of its own.
+void forget_parent_records(records_state& r) {
+    if (r.pid == ::getpid()) return;
+    for (own_record& o : r.files) {
+        if (o.slot >= 0) record_slot_paths().state[o.slot].store(0);
+        if (o.fd >= 0) ::close(o.fd);  // (the parent's lock stays with the parent's descriptor)
+    }
+    r.files.clear();
+    r.pid = ::getpid();
+}
+
+// (the caller holds the mutex) This run's record file of `folder`, made the
+// first time; null where none can be made (the temporary file is then not
+// recorded, and stays where a stop leaves it).
+own_record* own_record_of(records_state& r, const fs::path& folder) {
+    forget_parent_records(r);
+    for (own_record& o : r.files)
+        if (o.folder == folder) return o.fd >= 0 ? &o : nullptr;
+    own_record o;
+    o.folder = folder;
+    const std::string base =
+        (folder / record_prefix).string() + std::to_string(static_cast<long long>(::getpid()));
+    for (int n = 0; n < 100 && o.fd < 0; ++n) {
+        const std::string path = n == 0 ? base : base + "-" + std::to_string(n);
+        const int fd =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        // (a run that looks at the new file before it is locked finds no
+        // first line in it and leaves it alone)
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLKW, &fl) != 0 || !write_line(fd, std::string(record_header))) {
+            ::unlink(path.c_str());
+            ::close(fd);
+            break;
+        }
+        o.fd = fd;
+        o.path = path;
+    }
+    if (o.fd >= 0 && o.path.size() < record_path_size) {
+        record_slot_table& t = record_slot_paths();
+        for (int k = 0; k < record_slots && o.slot < 0; ++k) {
+            int free = 0;
+            if (t.state[k].compare_exchange_strong(free, 1)) {
+                std::memcpy(t.path[k], o.path.c_str(), o.path.size() + 1);
+                t.owner[k] = ::getpid();
+                t.state[k].store(2);
+                o.slot = k;
+            }
+        }
+    }
+    r.files.push_back(std::move(o));
+    return r.files.back().fd >= 0 ? &r.files.back() : nullptr;
+}
+
+// Makes the temporary file `name` (empty) where it is not there yet and
+// records it; false when it is not recorded.
+bool record_made(const std::string& name) {
+    records_state& r = records();
+    std::lock_guard lock(r.mutex);
+    if (!r.on || name.find('\n') != std::string::npos) return false;
+    const fs::path folder = folder_of(name);
+    const std::string base = fs::path(name).filename().string();
+    if (folder.empty() || base.empty()) return false;
+    own_record* o = own_record_of(r, folder);
+    if (o == nullptr) return false;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) ::close(fd);
+    }
+    file_identity id;
+    if (!identity_of(name, id)) return false;
+    std::ostringstream line;
+    line << "+ " << id.dev << ' ' << id.ino << ' ' << id.birth_s << ' ' << id.birth_ns << ' ' << base << '\n';
+    if (!write_line(o->fd, line.str())) return false;
+    ++o->open[base];
+    return true;
+}
+
+void record_closed(const std::string& name) {
+    records_state& r = records();
+    std::lock_guard lock(r.mutex);
+    if (r.pid != ::getpid()) return;  // (a record of the parent's)
+    const fs::path folder = folder_of(name);
+    const std::string base = fs::path(name).filename().string();
+    for (own_record& o : r.files) {
+        if (o.folder != folder || o.fd < 0) continue;
+        const auto it = o.open.find(base);
+        if (it == o.open.end()) return;
+        (void)write_line(o.fd, "- " + base + "\n");
+        if (--it->second <= 0) o.open.erase(it);
+        // a long run's records, none of them open, begin again (no other run
+        // reads them while this one holds them)
+        if ((o.lines += 2) > 20000 && o.open.empty() &&
+            ::ftruncate(o.fd, static_cast<off_t>(record_header.size())) == 0)
+            o.lines = 0;
+        return;
+    }
+}
+
+// The record file of a run that has gone, locked here while it is looked at.
+struct gone_record {
+    std::string path;
+    int fd = -1;
+    bool writable = false;
+    unsigned owner = 0;                         // the user of the run that wrote it
+    std::map<std::string, file_identity> open;  // name -> the file made under it, not closed
+
+    gone_record() = default;
+    gone_record(const gone_record&) = delete;
+    gone_record& operator=(const gone_record&) = delete;
+    gone_record(gone_record&& o) noexcept
+        : path(std::move(o.path)),
+          fd(std::exchange(o.fd, -1)),
+          writable(o.writable),
+          owner(o.owner),
+          open(std::move(o.open)) {}
+    ~gone_record() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    void close_name(const std::string& name, char why) {
+        if (open.erase(name) > 0 && writable) (void)write_line(fd, std::string(1, why) + " " + name + "\n");
+    }
+};
+
+void parse_records(const std::string& text, gone_record& g) {
+    std::size_t at = record_header.size();
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;  // (a line cut short by the stop)
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() < 3 || line[1] != ' ') continue;
+        if (line[0] == '-' || line[0] == 'x') {
+            g.open.erase(line.substr(2));
+            continue;
+        }
+        if (line[0] != '+') continue;
+        std::istringstream in(line.substr(2));
+        file_identity id;
+        if (!(in >> id.dev >> id.ino >> id.birth_s >> id.birth_ns) || in.get() != ' ') continue;
+        std::string name;
+        std::getline(in, name);
+        if (!name.empty()) g.open[name] = id;
+    }
+}
+
+// The record files in `folder` of runs that have gone, each locked here.
+std::vector<gone_record> gone_records_in(const fs::path& folder) {
+    std::vector<gone_record> out;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return out;
+    std::vector<std::string> paths;
+    for (const fs::directory_entry& e : it) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > record_prefix.size() && n.starts_with(record_prefix))
+            paths.push_back(e.path().string());
+    }
+    for (const std::string& path : paths) {
+        struct stat ls {};
+        if (::lstat(path.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) continue;
+        gone_record g;
+        g.path = path;
+        g.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_APPEND);
+        g.writable = g.fd >= 0;
+        if (g.fd < 0) g.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat st {};
+        if (g.fd < 0 || ::fstat(g.fd, &st) != 0 || st.st_dev != ls.st_dev || st.st_ino != ls.st_ino) continue;
+        // held by a run still going (this one's own included)
+        struct flock fl {};
+        fl.l_type = g.writable ? F_WRLCK : F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        if (::fcntl(g.fd, F_OFD_SETLK, &fl) != 0) continue;
+        if (st.st_size > (off_t{64} << 20)) continue;
+        std::string text(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::pread(g.fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+        if (!text.starts_with(record_header)) continue;  // none, or one being made
+        g.owner = st.st_uid;
+        parse_records(text, g);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+// A gone run's record file goes once no file it names as a temporary is
+// left (as that very file).
+void settle_gone(gone_record& g) {
+    const fs::path folder = fs::path(g.path).parent_path();
+    for (const auto& [name, id] : g.open) {
+        file_identity now;
+        if (identity_of((folder / name).string(), now) && same_identity(id, now)) return;
+    }
+    struct stat a {};
+    struct stat b {};
+    if (g.writable && ::fstat(g.fd, &a) == 0 && ::lstat(g.path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+        ::unlink(g.path.c_str());
+}
+
+bool records_on() {
+    records_state& r = records();
+    std::lock_guard lock(r.mutex);
+    return r.on;
+}
+
+}  // namespace
+
+void temp_records_on(bool on) {
+    records_state& r = records();
+    std::lock_guard lock(r.mutex);
+    r.on = on;
+}
+
+void temp_records_close() {
+    records_state& r = records();
+    std::lock_guard lock(r.mutex);
+    if (r.pid != ::getpid()) {
+        forget_parent_records(r);
+        return;
+    }
+    for (own_record& o : r.files) {
+        if (o.slot >= 0) record_slot_paths().state[o.slot].store(0);
+        if (o.fd < 0) continue;
+        // (a file still held keeps the record that names it)
+        if (o.open.empty()) ::unlink(o.path.c_str());
+        ::close(o.fd);
+    }
+    r.files.clear();
+}
+
+void temp_records_forget(const std::string& file) {
+    if (!records_on()) return;
+    const fs::path folder = folder_of(file);
+    const std::string base = fs::path(file).filename().string();
+    if (folder.empty() || base.empty()) return;
+    for (gone_record& g : gone_records_in(folder)) {
+        g.close_name(base, 'x');
+        settle_gone(g);
+    }
+}
+
 temp_file_held::temp_file_held(const std::string& name) {
     // The name is the run's while the file is written: no other run takes it
     // for a leftover of a stopped run.
     claimed_ = file_claim_take(name) == claim_answer::taken;
+    // made and recorded before anything is written into it: a run that
+    // stops from here on leaves a file the next run knows for its leftover
+    recorded_ = record_made(name);
     // (a name too long for a slot, or more files than slots at once, is
     // only removed by the object)
     held_files& h = held();
@@ -194,6 +554,7 @@ temp_file_held::temp_file_held(const std::string& name) {
                 slot_ = k;
             }
         }
+    if (slot_ < 0 && recorded_) ++held_without_slot;
     name_ = name;
 }
 
@@ -205,6 +566,11 @@ temp_file_held::~temp_file_held() {
 }
 
 void temp_file_held::release() {
+    if (recorded_) {
+        record_closed(name_);
+        if (slot_ < 0) --held_without_slot;
+    }
+    recorded_ = false;
     if (slot_ >= 0) held().state[slot_].store(0);
     if (claimed_) file_claim_drop(name_);
     claimed_ = false;
@@ -228,6 +594,13 @@ void temp_files_remove_held() {
     held_files& h = held();
     for (int k = 0; k < held_slots; ++k)
         if (h.state[k].load() == 2) ::unlink(h.name[k]);
+    // every file the records name has gone with them (a record file made by
+    // the parent of a child process stays: its descriptor is shared)
+    if (held_without_slot.load() > 0) return;
+    record_slot_table& t = record_slot_paths();
+    const pid_t self = ::getpid();
+    for (int k = 0; k < record_slots; ++k)
+        if (t.state[k].load() == 2 && t.owner[k] == self) ::unlink(t.path[k]);
 }
 
 namespace {
@@ -271,11 +644,11 @@ long long temp_owner_of_kinds(const std::string& name, const std::string& stem,
     return 0;
 }
 
-// Whether the temporary file `name` of a process `pid` is a leftover: no run
-// still going holds its claim (taken here, then, until it is removed), or,
-// where no claim can be made, its process is gone. `claimed` tells whether
-// the claim was taken here.
-bool left_over(const std::string& name, long long pid, bool& claimed) {
+// Whether no run still going holds the claim on the temporary file `name`
+// of a run that has gone (a run in another process namespace that took over
+// the name since): the claim is taken here then, until the file is removed
+// (`claimed`).
+bool unclaimed(const std::string& name, bool& claimed) {
     claimed = false;
     switch (file_claim_take(name)) {
         case claim_answer::taken:
@@ -286,21 +659,29 @@ bool left_over(const std::string& name, long long pid, bool& claimed) {
         case claim_answer::not_claimed:
             break;
     }
-    return pid == static_cast<long long>(::getpid()) || process_gone(pid);
+    return true;
 }
 
 void remove_stale(const std::string& file, const std::vector<std::string_view>& kinds,
                   std::string_view what = {}) {
     const fs::path target(file);
     const std::string stem = target.filename().string();
-    if (stem.empty()) return;
+    if (stem.empty() || !records_on()) return;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;
     std::vector<fs::path> found;
-    for (const fs::directory_entry& e : it)
-        if (temp_owner_of_kinds(e.path().filename().string(), stem, kinds) > 0) found.push_back(e.path());
+    bool records_here = false;  // (those of a run stopped with none of its files open go too)
+    for (const fs::directory_entry& e : it) {
+        const std::string n = e.path().filename().string();
+        if (temp_owner_of_kinds(n, stem, kinds) > 0) found.push_back(e.path());
+        records_here = records_here || n.starts_with(record_prefix);
+    }
+    if (found.empty() && !records_here) return;
+    // A name alone tells nothing: the file is a leftover only when the
+    // records of a run that has gone name it, and it is that very file.
+    std::vector<gone_record> gone = gone_records_in(folder_of(file));
     for (const fs::path& p : found) {
         // (named as the run names its own temporary files: "x.7.tmp", not "./x.7.tmp")
         const std::string name = target.has_parent_path() ? p.string() : p.filename().string();
@@ -308,16 +689,31 @@ void remove_stale(const std::string& file, const std::vector<std::string_view>& 
         // run reads or writes only looks like one: an input, an output or
         // the log named so keeps its name, whatever it is called.
         if (held_here(name) || input_guard_in_use(name)) continue;
+        const std::string base = p.filename().string();
+        file_identity now;
+        if (!identity_of(p.string(), now)) continue;
+        gone_record* by = nullptr;
+        for (gone_record& g : gone)
+            // (a run records only the files it makes itself: a record file of
+            // another user names none of this user's files)
+            if (const auto r = g.open.find(base);
+                r != g.open.end() && same_identity(r->second, now) && g.owner == now.owner)
+                by = &g;
+        if (by == nullptr) continue;
         bool claimed = false;
-        if (!left_over(name, temp_owner_of_kinds(p.filename().string(), stem, kinds), claimed)) continue;
+        if (!unclaimed(name, claimed)) continue;
+        file_identity still;
         std::error_code rc;
-        if (fs::remove(p, rc))
+        if (identity_of(p.string(), still) && same_identity(now, still) && fs::remove(p, rc)) {
+            by->close_name(base, '-');
             diag_message("  Removed " + name + ": " +
                          (what.empty()
                               ? "the temporary file of " + file + " left by a run stopped while writing it"
                               : std::string(what)));
+        }
         if (claimed) file_claim_drop(name);
     }
+    for (gone_record& g : gone) settle_gone(g);
 }
 
 }  // namespace

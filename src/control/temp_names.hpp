@@ -65,10 +65,33 @@ private:
     std::string name_;
     int slot_ = -1;
     bool claimed_ = false;
+    bool recorded_ = false;
 };
 
-// Removes every temporary file held now; async-signal-safe (unlink only),
-// for the handler of a stop signal.
+// Removes every temporary file held now, and the run's records of them
+// (temp_records_on); async-signal-safe (unlink only), for the handler of a
+// stop signal.
 void temp_files_remove_held();
+
+// A name alone does not tell a temporary file from a user's file or a
+// finished file of another run that carries such a name. A run records each
+// temporary file it makes, in the folder the file lies in
+// (".qel_temps.<process id>[-<n>]", locked while the run goes): the file is
+// made empty and its identity (device, inode and, where the file system keeps
+// it, its birth time) written there before anything else is written into
+// it, and its record is closed when it is renamed or removed. The run's
+// records go when it ends. A later run takes a file for a leftover only when
+// the records of a run that has gone name it and it is that very file still
+// (temp_records_on; without it nothing is recorded and nothing removed).
+void temp_records_on(bool on = true);
+
+// The end of a run: its records go (in every folder) once none of their
+// files is left.
+void temp_records_close();
+
+// `file` is a file the run writes itself (an output, the log): it is no
+// leftover of a run stopped before, whatever a record of that run says, now
+// or for the runs after this one.
+void temp_records_forget(const std::string& file);
 
 }  // namespace qel

@@ -37,13 +37,14 @@ namespace fs = std::filesystem;
 // No water level of a coastal model lies this far from the datum (m).
 constexpr float max_ic_level = 1.0e4f;
 
-// Copies `from` to the new file `to`; empty when the copy is whole, else why
-// not, as the system says it (a full disk: "No space left on device"; the
-// file-size limit: "File too large"). A copy cut short is removed.
+// Copies `from` to `to`, a temporary file of this run (made empty and
+// recorded as it was taken: temp_file_held); empty when the copy is whole,
+// else why not, as the system says it (a full disk: "No space left on
+// device"; the file-size limit: "File too large"). A copy cut short is removed.
 std::string copy_whole(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return std::strerror(errno);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) {
         const int err = errno;
         ::close(in);

@@ -65,9 +65,21 @@ void ko_close_all(int& status) {
     status = 0;
 }
 
+namespace {
+
+// An empty file: a temporary file a run has made and recorded before it
+// writes into it (temp_file_held), made anew as a model-data file.
+bool empty_file(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(name, ec)) &&
+           std::filesystem::file_size(name, ec) == 0 && !ec;
+}
+
+}  // namespace
+
 void ko_create_file(std::string_view name, ko_logical overwrite, hid_t& file, int& status) {
     const std::string n = ko_field_text(name);
-    status = id_status(koCreateFile(n.c_str(), file, overwrite != 0));
+    status = id_status(koCreateFile(n.c_str(), file, overwrite != 0 || empty_file(n)));
 }
 
 void ko_open_file(std::string_view name, ko_logical readOnly, hid_t& file, int& status) {
@@ -87,10 +99,10 @@ void ko_open_or_create_file(std::string_view name, hid_t& file, int& status) {
     const std::string n = ko_field_text(name);
     std::error_code ec;
     const bool exists = std::filesystem::exists(n, ec) || ec;
-    if (exists)
+    if (exists && !empty_file(n))
         status = id_status(koOpenFile(n.c_str(), file, false));
     else
-        status = id_status(koCreateFile(n.c_str(), file, false));
+        status = id_status(koCreateFile(n.c_str(), file, exists));
 }
 
 void ko_create_generic_group(hid_t parent, std::string_view path, hid_t& group, int& status) {

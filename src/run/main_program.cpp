@@ -18,6 +18,7 @@
 #include "control/log_defer.hpp"
 #include "control/messages.hpp"
 #include "control/stop_signal.hpp"
+#include "control/temp_names.hpp"
 #include "kolf/kolf_files.hpp"
 #include "run/banner.hpp"
 #include "run/flow_run.hpp"
@@ -85,8 +86,13 @@ namespace {
 
 // The claims on the files of the run are given back however the run ends.
 struct run_claims {
-    run_claims() { file_claims_on(); }
+    run_claims() {
+        file_claims_on();
+        temp_records_on();
+    }
     ~run_claims() {
+        temp_records_close();
+        temp_records_on(false);
         file_claims_drop_all();
         file_claims_on(false);
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -205,14 +206,21 @@ TEST_F(HotstartFile, RunStoppedWhileWritingLeavesThePreviousHotStart) {
     fill_state();
     hotstart_fields f{g_, fs_};
     write_hotstart_file(hs_, env(), f, 6.0f);
-    // A run stopped while writing the next one leaves only a partial
-    // temporary, named with the id of its process, which has ended.
+    // A run stopped (kill -9) while writing the next one leaves only a
+    // partial temporary, named with the id of its process and recorded by it.
     const pid_t stopped = ::fork();
-    if (stopped == 0) ::_exit(0);
+    if (stopped == 0) {
+        temp_records_on();
+        const std::string name = hs_.hs_file + "." + std::to_string(::getpid()) + ".writing";
+        new temp_file_held(name);
+        std::ofstream(name) << "partial";
+        ::kill(::getpid(), SIGKILL);
+    }
     int st = 0;
     ::waitpid(stopped, &st, 0);
     const std::string partial = hs_.hs_file + "." + std::to_string(stopped) + ".writing";
-    { std::ofstream(partial) << "partial"; }
+    ASSERT_TRUE(fs::exists(partial));
+    temp_records_on();  // (as the program runs)
     hotstart_ctl rd = hs_;
     rd.ic_file = hs_.hs_file;
     read_initial_cond(rd, f, hotstart_solution{});
@@ -221,6 +229,8 @@ TEST_F(HotstartFile, RunStoppedWhileWritingLeavesThePreviousHotStart) {
     write_hotstart_file(hs_, env(), f, 12.0f);
     EXPECT_FALSE(fs::exists(partial));
     EXPECT_FALSE(fs::exists(temp_name_beside(hs_.hs_file, "writing")));
+    temp_records_close();
+    temp_records_on(false);
     rd.ic_time = -999.0f;
     read_initial_cond(rd, f, hotstart_solution{});
     EXPECT_FLOAT_EQ(rd.ic_time, 12.0f);
@@ -343,18 +353,21 @@ TEST_F(HotstartFile, LevelOrVelocityNoRunCanMeanIsRefusedNamingFileDatasetAndCel
     const row rows[] = {
         {"Water_Level", 2, -999.0f, ""},
         {"Water_Level", 3, nan,
-         "ERROR: Invalid water level in dataset: " + file + "\n  Dataset: Datasets/Water_Level, cell 3: NaN\n"
-         "  The water level must be from -10000 to 10000"},
+         "ERROR: Invalid water level in dataset: " + file +
+             "\n  Dataset: Datasets/Water_Level, cell 3: NaN\n"
+             "  The water level must be from -10000 to 10000"},
         {"Water_Level", 1, 1.0e38f,
          "ERROR: Invalid water level in dataset: " + file +
-             "\n  Dataset: Datasets/Water_Level, cell 1: 1.0E+38\n  The water level must be from -10000 to 10000"},
+             "\n  Dataset: Datasets/Water_Level, cell 1: 1.0E+38\n  The water level must be from -10000 to "
+             "10000"},
         {"Water_Pressure", 4, -inf,
          "ERROR: Invalid water pressure in dataset: " + file +
              "\n  Dataset: Datasets/Water_Pressure, cell 4: -Infinity\n"
              "  The water pressure must be from -100000 to 100000"},
         {"Current_Velocity", 2, inf,
          "ERROR: Invalid current velocity in dataset: " + file +
-             "\n  Dataset: Datasets/Current_Velocity, cell 2: Infinity\n  The current velocity must be a finite "
+             "\n  Dataset: Datasets/Current_Velocity, cell 2: Infinity\n  The current velocity must be a "
+             "finite "
              "number"},
     };
     for (const row& r : rows) {
@@ -367,7 +380,8 @@ TEST_F(HotstartFile, LevelOrVelocityNoRunCanMeanIsRefusedNamingFileDatasetAndCel
             write_kolf_vector(env(), file, "Datasets/", name, fs_.u, fs_.v, "m/s", 3.0f, 1);
         } else {
             (name == "Water_Level" ? fs_.eta : fs_.p)(r.cell) = r.value;
-            write_kolf_scalar(env(), file, "Datasets/", name, name == "Water_Level" ? fs_.eta : fs_.p, "m", 3.0f, 1);
+            write_kolf_scalar(env(), file, "Datasets/", name, name == "Water_Level" ? fs_.eta : fs_.p, "m",
+                              3.0f, 1);
         }
         hotstart_fields f{g_, fs_};
         hotstart_defaults(hs_, dir_.string() + "/");

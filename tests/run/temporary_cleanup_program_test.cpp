@@ -12,9 +12,12 @@
 // the log, the wave-only and the coupled run as the flow run: never an abort.
 #include <sys/inotify.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -23,6 +26,7 @@
 
 #include "claims_fixture.hpp"
 #include "control/file_claims.hpp"
+#include "stopped_runs.hpp"
 
 namespace qel::runtest {
 
@@ -219,12 +223,10 @@ TEST_F(TemporaryCleanup, AnOldTemporaryFileGoesAndIsNamed) {
     ASSERT_EQ(run("basin.qecards"), 0);
     const std::vector<std::string> temps{"basin_wse.h5." + gone + ".writing",
                                          "Hot_Start.h5." + gone + ".writing"};
-    fs::copy_file(dir_ / "basin_wse.h5", dir_ / temps[0]);
-    fs::copy_file(dir_ / "Hot_Start.h5", dir_ / temps[1]);
+    leave_as_killed_run(dir_, {{temps[0], text("basin_wse.h5")}, {temps[1], text("Hot_Start.h5")}});
     // a file of another run still going stays
     const std::string live = "basin_wse.h5." + std::to_string(::getpid()) + ".writing";
-    write(live, "another run's");
-    hold(live);
+    const run_still_going going(dir_, {{live, "another run's"}});
     ASSERT_EQ(run("basin.qecards"), 0);
     for (const std::string& t : temps) {
         EXPECT_FALSE(fs::exists(dir_ / t)) << t;
@@ -260,11 +262,13 @@ TEST_F(TemporaryCleanup, ATemporaryFileGoesOnlyWhenNoRunStillGoingHoldsIt) {
         {"basin_vel.h5." + gone + ".part." + gone + ".room", "basin_vel.h5", false},
         {"basin_vel.h5.1.part", "basin_vel.h5", true},
     };
+    std::optional<run_still_going> going;
     const auto place = [&] {
-        for (const temp& t : temps) {
-            write(t.name, "left by another run");
-            if (t.held) hold(t.name);
-        }
+        named_texts left, held;
+        for (const temp& t : temps) (t.held ? held : left).emplace_back(t.name, "left by another run");
+        leave_as_killed_run(dir_, left);
+        going.reset();
+        going.emplace(dir_, held);
     };
     const auto check = [&] {
         for (const temp& t : temps) {
@@ -302,9 +306,9 @@ TEST_F(TemporaryCleanup, ATemporaryFileGoesOnlyWhenNoRunStillGoingHoldsIt) {
     short_basin_with("HOT_START_TIME 0.25\n");
     const std::string mine = std::to_string(::getpid());
     const std::string held = "Hot_Start.h5." + mine + ".writing", left = "basin_wse.h5." + mine + ".writing";
-    write(held, "a run still going");
-    hold(held);
-    write(left, "left by a run stopped");
+    going.reset();
+    going.emplace(dir_, named_texts{{held, "a run still going"}});
+    leave_as_killed_run(dir_, {{left, "left by a run stopped"}});
     const std::string cmd = "cd '" + dir_.string() + "' && unshare -p -f --mount-proc '" + QEL_EXE +
                             "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -421,12 +425,15 @@ TEST_F(TemporaryCleanup, EveryKindOfLeftoverGoesWithTheNextWriteOfItsFile) {
         }
         for (const std::string& h : held) EXPECT_EQ(testfiles::file_text(dir_ / h), "a run still going") << h;
     };
-    const auto place = [&](const std::vector<leftover>& left, const std::vector<std::string>& held) {
-        for (const leftover& l : left) write(l.name, "left by a run killed while writing it");
-        for (const std::string& h : held) {
-            write(h, "a run still going");
-            hold(h);
-        }
+    std::optional<run_still_going> going;
+    const auto place = [&](const std::vector<leftover>& left, const std::vector<std::string>& held,
+                           named_texts more = {}) {
+        for (const leftover& l : left) more.emplace_back(l.name, "left by a run killed while writing it");
+        leave_as_killed_run(dir_, more);
+        named_texts going_on;
+        for (const std::string& h : held) going_on.emplace_back(h, "a run still going");
+        going.reset();
+        going.emplace(dir_, going_on);
     };
 
     // a cold run again, which writes every file anew
@@ -445,22 +452,24 @@ TEST_F(TemporaryCleanup, EveryKindOfLeftoverGoesWithTheNextWriteOfItsFile) {
     ASSERT_EQ(run("basin.qecards"), 0);
     check(cold, cold_held, "");
     file_claims_drop_all();
+    going.reset();
     for (const std::string& h : cold_held) fs::remove(dir_ / h);
 
     // continued from the hot start: the copy of it that a run stopped while
     // reading it left, and the leftovers of the files it goes on in
     short_basin_with(outputs + "INITIAL_CONDITION_FILE Hot_Start.h5\n");
-    fs::copy_file(dir_ / "Hot_Start.h5", dir_ / ("temp." + gone + ".h5"));
     const std::vector<leftover> continued{{"temp." + gone + ".h5", ""},
                                           {"temp." + gone + "-1.h5", ""},
                                           {"basin_eta.txt." + gone + ".writing", "basin_eta.txt"},
                                           {"basin_vel.dat." + gone + ".tmp", "basin_vel.dat"}};
     const std::vector<std::string> continued_held{"temp." + mine + ".h5"};
-    place({continued.begin() + 1, continued.end()}, continued_held);
+    place({continued.begin() + 1, continued.end()}, continued_held,
+          {{"temp." + gone + ".h5", text("Hot_Start.h5")}});
     ASSERT_EQ(run("basin.qecards"), 0);
     check(continued, continued_held,
           "the copy of an initial condition file left by a run stopped while reading it");
     file_claims_drop_all();
+    going.reset();
 
     // the coupled example's interpolation caches, in the flow's and the wave's folders
     clear();
@@ -563,6 +572,149 @@ TEST_F(TemporaryCleanup, AWriteThatDoesNotFitSaysWhyAndNamesTheFileAskedFor) {
         for (const auto& f : fs::directory_iterator(dir_))
             EXPECT_FALSE(temporary_name(f.path().filename().string())) << f.path();
         EXPECT_FALSE(fs::exists(dir_ / "Hot_Start.h5"));
+    }
+}
+
+// Files that only look like temporary files of the run's outputs or like the
+// copy of its initial-condition file stay, whatever their process id says:
+// the finished log and hot start of another run (its own card file, run
+// before in the folder), a user's files, a leftover of a stopped run that a
+// user has replaced since, and one that a later run wrote as its log. A
+// leftover of a run killed while it wrote goes, in the same runs, named.
+TEST_F(TemporaryCleanup, FilesThatOnlyLookLikeTemporariesStay) {
+    short_basin_with("");
+    const std::string basin = text("basin.qecards");
+    const auto own_cards = [&](const std::string& name, const std::string& more) {
+        std::string t = basin;
+        t.replace(t.find("END_PARAMETERS"), 14, more + "END_PARAMETERS");
+        write(name, t);
+    };
+    // a stopped run's leftovers: one that stays as it was, one a user renames
+    // a file of his own over, one removed and made anew, one whose name the
+    // log of a later run takes
+    leave_as_killed_run(dir_, {{"basin_wse.h5." + gone + ".writing", "left by a run killed while writing it"},
+                               {"basin_vel.h5." + gone + ".part", "left"},
+                               {"Hot_Start.h5." + gone + ".writing", "left"},
+                               {"temp." + gone + ".h5", "left"},
+                               {"basin_wse.h5." + gone + ".tmp", "left"}});
+    write("mine.txt", "a user's file");
+    fs::rename(dir_ / "mine.txt", dir_ / ("basin_vel.h5." + gone + ".part"));
+    fs::remove(dir_ / ("Hot_Start.h5." + gone + ".writing"));
+    write("Hot_Start.h5." + gone + ".writing", "a user's file");
+    fs::remove(dir_ / ("temp." + gone + ".h5"));
+    write("temp." + gone + ".h5", "a user's file");
+    // a user's files
+    for (const char* n :
+         {"temp.2023.h5", "basin_wse.h5.77.writing", "basin_vel.h5.4.part", "Hot_Start.h5.1.room"})
+        write(n, "a user's file");
+    // run B, of its own card file, and run C, whose log takes a leftover's name
+    own_cards("b.qecards",
+              "DIAGNOSTIC_FILE basin_wse.h5.5.tmp\nHOT_START_FILE temp.9.h5\nHOT_START_TIME 0.25\n");
+    ASSERT_EQ(run("b.qecards"), 0) << text("stdout.txt");
+    own_cards("c.qecards", "DIAGNOSTIC_FILE basin_wse.h5." + gone + ".tmp\n");
+    ASSERT_EQ(run("c.qecards"), 0) << text("stdout.txt");
+    ASSERT_TRUE(fs::exists(dir_ / "temp.9.h5"));
+    const std::vector<std::string> kept{"basin_wse.h5.5.tmp",
+                                        "temp.9.h5",
+                                        "basin_wse.h5." + gone + ".tmp",
+                                        "basin_vel.h5." + gone + ".part",
+                                        "Hot_Start.h5." + gone + ".writing",
+                                        "temp." + gone + ".h5",
+                                        "temp.2023.h5",
+                                        "basin_wse.h5.77.writing",
+                                        "basin_vel.h5.4.part",
+                                        "Hot_Start.h5.1.room"};
+    std::map<std::string, std::string> before;
+    for (const std::string& k : kept) before[k] = text(k);
+
+    // the basin, cold with a hot start, then continued from it
+    short_basin_with("HOT_START_TIME 0.25\n");
+    ASSERT_EQ(run("basin.qecards"), 0) << text("stdout.txt");
+    std::vector<std::string> removed;
+    for (const std::string& l : lines("stdout.txt"))
+        if (l.starts_with("  Removed ")) removed.push_back(l);
+    short_basin_with("INITIAL_CONDITION_FILE Hot_Start.h5\n");
+    ASSERT_EQ(run("basin.qecards"), 0) << text("stdout.txt");
+    for (const std::string& l : lines("stdout.txt"))
+        if (l.starts_with("  Removed ")) removed.push_back(l);
+    for (const std::string& k : kept) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(fs::exists(dir_ / k));
+        EXPECT_EQ(text(k), before[k]);
+    }
+    EXPECT_EQ(removed, std::vector<std::string>{"  Removed basin_wse.h5." + gone +
+                                                ".writing: the temporary file of basin_wse.h5 left by a "
+                                                "run stopped while writing it"});
+    // no record of temporary files is left: the stopped run's went with its
+    // last leftover
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".qel_temps.")) << e.path();
+}
+
+// A run killed at a chosen write or rename of one of its temporary files
+// (kill -9 at that instant) leaves it; the next run removes it and names it,
+// and leaves no temporary file and no record of one: the first records of
+// the levels, the hot start (while it is written and as it is renamed), the
+// super file, and the copy of the initial-condition file and a continued
+// output of a continued run.
+TEST_F(TemporaryCleanup, ALeftoverOfARunKilledAtAnyWriteOrRenameGoesNamed) {
+    struct kill_at {
+        const char* name;
+        bool continued;
+        const char* prefix;
+        const char* suffix;
+        int write;       // the n-th write, or
+        int rename;      // the n-th rename
+        std::string of;  // the file whose temporary file it is, none for the copy
+    };
+    const std::string outputs = "GLOBAL_SUPER_FILES ON\nHOT_START_TIME 0.25\n";
+    const std::vector<kill_at> rows{
+        {"levels, first record", false, "basin_wse.h5.", ".part", 3, 0, "basin_wse.h5"},
+        {"hot start, mid-write", false, "Hot_Start.h5.", ".writing", 6, 0, "Hot_Start.h5"},
+        {"hot start, at its rename", false, "Hot_Start.h5.", ".writing", 0, 1, "Hot_Start.h5"},
+        {"super file, at its rename", false, "basin_sol.sup.", ".tmp", 0, 1, "basin_sol.sup"},
+        {"copy of the initial-condition file", true, "temp.", ".h5", 1, 0, ""},
+        {"continued levels, at their rename", true, "basin_wse.h5.", ".compacting", 0, 1, "basin_wse.h5"},
+    };
+    const fs::path probe = fs::path(QEL_EXE).parent_path() / "tests" / "libqel_kill_probe.so";
+    ASSERT_TRUE(fs::exists(probe)) << probe;
+    const std::regex temp_like(R"((.+)\.[0-9]+(-[0-9]+)?\.(tmp|writing|part|compacting|room|h5))");
+    for (const kill_at& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear();
+        short_basin_with(outputs);
+        if (r.continued) {
+            ASSERT_EQ(run("basin.qecards"), 0);
+            short_basin_with("GLOBAL_SUPER_FILES ON\nINITIAL_CONDITION_FILE Hot_Start.h5\n");
+        }
+        const std::string env = "LD_PRELOAD='" + probe.string() + "' QEL_KILL_PREFIX='" + r.prefix +
+                                "' QEL_KILL_SUFFIX='" + r.suffix +
+                                "' QEL_KILL_WRITE=" + std::to_string(r.write) +
+                                " QEL_KILL_RENAME=" + std::to_string(r.rename);
+        const std::string cmd = "cd '" + dir_.string() + "' && env " + env + " timeout 60 '" + QEL_EXE +
+                                "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
+        const int st = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + SIGKILL)
+            << "not killed: " << text("stdout.txt");
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string n = e.path().filename().string();
+            if (n.starts_with(r.prefix) && n.ends_with(r.suffix) && std::regex_match(n, temp_like))
+                left.push_back(n);
+        }
+        ASSERT_EQ(left.size(), 1u);
+        ASSERT_EQ(run("basin.qecards"), 0) << text("stdout.txt");
+        const std::string said =
+            "  Removed " + left[0] + ": " +
+            (r.of.empty()
+                 ? std::string("the copy of an initial condition file left by a run stopped while reading it")
+                 : "the temporary file of " + r.of + " left by a run stopped while writing it");
+        EXPECT_EQ(count("stdout.txt", said), 1) << said << "\n" << text("stdout.txt");
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string n = e.path().filename().string();
+            EXPECT_FALSE(temporary_name(n)) << n;
+            EXPECT_FALSE(n.starts_with(".qel_temps.")) << n;
+        }
     }
 }
 
