@@ -922,10 +922,6 @@ std::shared_ptr<const stat_ctl> hotstart_stat_before(const model& m, float t_pre
     return std::make_shared<const stat_ctl>(hotstart_stat_sampled(m));
 }
 
-void hotstart_step(model& m, float t_prev) {
-    hotstart_step(m, t_prev, nullptr);
-}
-
 void hotstart_step(model& m, float t_prev, std::shared_ptr<const stat_ctl> sampled) {
     if (!m.hotstart.hs_on) return;
     // The file only reads the run: the factors the solvers keep go into it

@@ -85,7 +85,6 @@ void restart_say_skipped(const std::string& file, const std::vector<std::string>
                          const std::function<std::string(const std::string&)>& instead);
 
 // Called after each step that went from t_prev to the current time (hours).
-void hotstart_step(model& m, float t_prev);
-void hotstart_step(model& m, float t_prev, std::shared_ptr<const stat_ctl> sampled);
+void hotstart_step(model& m, float t_prev, std::shared_ptr<const stat_ctl> sampled = nullptr);
 
 }  // namespace qel

@@ -39,6 +39,7 @@ void wave_open_setup_output(wave_model& wm, const std::string& grid_header) {
     if (wm.state.isteer == 0) {
         f.append(name);
         f.line(grid_header);
+        f.flush();  // the header is a record of its own
     } else if (sim_first_cycle(wm.sim_name)) {
         replace();
     } else {

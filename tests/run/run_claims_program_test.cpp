@@ -563,7 +563,9 @@ TEST_F(RunClaims, ALinkAnotherUserPlantedInASharedFolderIsNeverWrittenThrough) {
             fs::create_directory(dir_ / "private");
             ::chmod((dir_ / "private").c_str(), 0700);
             fs::create_symlink(r.to, dir_ / "run" / r.link);
-            if (r.other) ASSERT_EQ(::lchown((dir_ / "run" / r.link).c_str(), 65534, 65534), 0);
+            if (r.other) {
+                ASSERT_EQ(::lchown((dir_ / "run" / r.link).c_str(), 65534, 65534), 0);
+            }
             const auto before = files();
             const std::string cmd = "cd '" + (dir_ / "run").string() + "' && '" + QEL_EXE +
                                     "' basin.qecards </dev/null >../stdout.txt 2>../stderr.txt";
@@ -576,8 +578,9 @@ TEST_F(RunClaims, ALinkAnotherUserPlantedInASharedFolderIsNeverWrittenThrough) {
             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "run" / r.link))) << "the link went";
             if (!r.other) {
                 EXPECT_EQ(WEXITSTATUS(st), 0) << testfiles::file_text(dir_ / "stdout.txt");
-                if (r.link == "QEL_DIAG.txt")
+                if (r.link == "QEL_DIAG.txt") {
                     EXPECT_EQ(count("private/diag.txt", "             QEL Coastal Process Modelling"), 1);
+                }
                 continue;
             }
             EXPECT_EQ(WEXITSTATUS(st), 1);
@@ -650,7 +653,9 @@ TEST_F(RunClaims, ARunThatCannotClaimInAnotherFolderItWritesEndsWritingNothing) 
         for (const auto& [name, text] : after) EXPECT_TRUE(before.contains(name)) << name << " was written";
         for (const auto& [name, text] : before) {
             EXPECT_TRUE(after.contains(name)) << name << " was removed";
-            if (after.contains(name)) EXPECT_TRUE(after.at(name) == text) << name << " was changed";
+            if (after.contains(name)) {
+                EXPECT_TRUE(after.at(name) == text) << name << " was changed";
+            }
         }
     }
 }

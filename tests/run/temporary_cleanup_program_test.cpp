@@ -10,6 +10,7 @@
 // A run whose log cannot be written any more (here cut by the file-size
 // limit of the process) ends with exit status 1 and the one error naming
 // the log, the wave-only and the coupled run as the flow run: never an abort.
+#include <fnmatch.h>
 #include <sys/inotify.h>
 
 #include <csignal>
@@ -661,22 +662,21 @@ TEST_F(TemporaryCleanup, ALeftoverOfARunKilledAtAnyWriteOrRenameGoesNamed) {
     struct kill_at {
         const char* name;
         bool continued;
-        const char* prefix;
-        const char* suffix;
-        int write;       // the n-th write, or
-        int rename;      // the n-th rename
-        std::string of;  // the file whose temporary file it is, none for the copy
+        const char* file;  // the pattern of the file's name
+        int write;         // the n-th write, or
+        int rename;        // the n-th rename
+        std::string of;    // the file whose temporary file it is, none for the copy
     };
     const std::string outputs = "GLOBAL_SUPER_FILES ON\nHOT_START_TIME 0.25\n";
     const std::vector<kill_at> rows{
-        {"levels, first record", false, "basin_wse.h5.", ".part", 3, 0, "basin_wse.h5"},
-        {"hot start, mid-write", false, "Hot_Start.h5.", ".writing", 6, 0, "Hot_Start.h5"},
-        {"hot start, at its rename", false, "Hot_Start.h5.", ".writing", 0, 1, "Hot_Start.h5"},
-        {"super file, at its rename", false, "basin_sol.sup.", ".tmp", 0, 1, "basin_sol.sup"},
-        {"copy of the initial-condition file", true, "temp.", ".h5", 1, 0, ""},
-        {"continued levels, at their rename", true, "basin_wse.h5.", ".compacting", 0, 1, "basin_wse.h5"},
+        {"levels, first record", false, "basin_wse.h5.*.part", 3, 0, "basin_wse.h5"},
+        {"hot start, mid-write", false, "Hot_Start.h5.*.writing", 6, 0, "Hot_Start.h5"},
+        {"hot start, at its rename", false, "Hot_Start.h5.*.writing", 0, 1, "Hot_Start.h5"},
+        {"super file, at its rename", false, "basin_sol.sup.*.tmp", 0, 1, "basin_sol.sup"},
+        {"copy of the initial-condition file", true, "temp.*.h5", 1, 0, ""},
+        {"continued levels, at their rename", true, "basin_wse.h5.*.compacting", 0, 1, "basin_wse.h5"},
     };
-    const fs::path probe = fs::path(QEL_EXE).parent_path() / "tests" / "libqel_kill_probe.so";
+    const fs::path probe = QEL_KILL_PROBE;
     ASSERT_TRUE(fs::exists(probe)) << probe;
     const std::regex temp_like(R"((.+)\.[0-9]+(-[0-9]+)?\.(tmp|writing|part|compacting|room|h5))");
     for (const kill_at& r : rows) {
@@ -687,9 +687,8 @@ TEST_F(TemporaryCleanup, ALeftoverOfARunKilledAtAnyWriteOrRenameGoesNamed) {
             ASSERT_EQ(run("basin.qecards"), 0);
             short_basin_with("GLOBAL_SUPER_FILES ON\nINITIAL_CONDITION_FILE Hot_Start.h5\n");
         }
-        const std::string env = "LD_PRELOAD='" + probe.string() + "' QEL_KILL_PREFIX='" + r.prefix +
-                                "' QEL_KILL_SUFFIX='" + r.suffix +
-                                "' QEL_KILL_WRITE=" + std::to_string(r.write) +
+        const std::string env = "LD_PRELOAD='" + probe.string() + "' QEL_KILL_FILE='" + r.file +
+                                "' QEL_KILL_AT=" + std::to_string(r.write) +
                                 " QEL_KILL_RENAME=" + std::to_string(r.rename);
         const std::string cmd = "cd '" + dir_.string() + "' && env " + env + " timeout 60 '" + QEL_EXE +
                                 "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
@@ -699,8 +698,7 @@ TEST_F(TemporaryCleanup, ALeftoverOfARunKilledAtAnyWriteOrRenameGoesNamed) {
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(dir_)) {
             const std::string n = e.path().filename().string();
-            if (n.starts_with(r.prefix) && n.ends_with(r.suffix) && std::regex_match(n, temp_like))
-                left.push_back(n);
+            if (::fnmatch(r.file, n.c_str(), 0) == 0 && std::regex_match(n, temp_like)) left.push_back(n);
         }
         ASSERT_EQ(left.size(), 1u);
         ASSERT_EQ(run("basin.qecards"), 0) << text("stdout.txt");

@@ -5,11 +5,14 @@
  * kill -9 at that instant stops it: the writes before it are in the file,
  * that one and those after it are not. With QEL_KILL_AT unset or 0 nothing
  * is killed; QEL_KILL_COUNT names a file that receives the number of writes
- * counted when the program ends of itself (to choose N from). A name
- * ending in '*' counts the writes to every file whose name begins with the
- * rest (a file and its temporary names, "hs.h5*"). */
+ * counted when the program ends of itself (to choose N from). The name is
+ * a shell pattern: "hs.h5*" counts the writes to a file and its temporary
+ * names, "basin_wse.h5.*.part" those to its new-file temporaries.
+ * QEL_KILL_RENAME=n raises SIGKILL just before the n-th rename of a file whose
+ * name the pattern matches (the rename is not made). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fnmatch.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,20 +22,23 @@
 #include <unistd.h>
 
 static long counted = 0;
+static long renamed = 0;
 
-static int is_target(int fd) {
+static int name_wanted(const char* path) {
     const char* want = getenv("QEL_KILL_FILE");
     if (want == NULL || *want == '\0') return 0;
+    const char* base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    return fnmatch(want, base, 0) == 0;
+}
+
+static int is_target(int fd) {
     char link[64], path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, path, sizeof path - 1);
     if (n <= 0) return 0;
     path[n] = '\0';
-    const char* base = strrchr(path, '/');
-    base = base ? base + 1 : path;
-    const size_t n_want = strlen(want);
-    if (want[n_want - 1] == '*') return strncmp(base, want, n_want - 1) == 0;
-    return strcmp(base, want) == 0;
+    return name_wanted(path);
 }
 
 static void count(int fd) {
@@ -40,6 +46,15 @@ static void count(int fd) {
     const long n = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
     const char* at = getenv("QEL_KILL_AT");
     if (at != NULL && n == atol(at) && n > 0) {
+        kill(getpid(), SIGKILL);
+        for (;;) pause();
+    }
+}
+
+static void before_rename(const char* from) {
+    const char* at = getenv("QEL_KILL_RENAME");
+    if (at == NULL || atol(at) <= 0 || !name_wanted(from)) return;
+    if (__atomic_add_fetch(&renamed, 1, __ATOMIC_SEQ_CST) == atol(at)) {
         kill(getpid(), SIGKILL);
         for (;;) pause();
     }
@@ -77,11 +92,32 @@ ssize_t writev(int fd, const struct iovec* v, int n) {
     return next(fd, v, n);
 }
 
+typedef int (*rename_fn)(const char*, const char*);
+typedef int (*renameat_fn)(int, const char*, int, const char*);
+
+int rename(const char* from, const char* to) {
+    static rename_fn next = NULL;
+    if (next == NULL) next = (rename_fn)dlsym(RTLD_NEXT, "rename");
+    before_rename(from);
+    return next(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    static renameat_fn next = NULL;
+    if (next == NULL) next = (renameat_fn)dlsym(RTLD_NEXT, "renameat");
+    before_rename(from);
+    return next(from_dir, from, to_dir, to);
+}
+
 __attribute__((destructor)) static void report(void) {
     const char* out = getenv("QEL_KILL_COUNT");
     if (out == NULL || *out == '\0') return;
+    /* a wrapper that runs the program (timeout) ends after it: its count of
+     * none leaves the program's standing */
+    const long n = __atomic_load_n(&counted, __ATOMIC_SEQ_CST);
+    if (n == 0 && access(out, F_OK) == 0) return;
     FILE* f = fopen(out, "w");
     if (f == NULL) return;
-    fprintf(f, "%ld\n", __atomic_load_n(&counted, __ATOMIC_SEQ_CST));
+    fprintf(f, "%ld\n", n);
     fclose(f);
 }
