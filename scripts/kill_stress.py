@@ -33,6 +33,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECKER = os.path.join(ROOT, "tests", "tools", "check_killed_files.py")
+# the checker reads the files with h5py: the system python has it (install-deps)
+CHECKER_PYTHON = "/usr/bin/python3"
 
 
 def edit(path, subs):
@@ -129,15 +131,18 @@ def one_kill(case, a, work, k, rng_seed):
     killed_dir = os.path.join(d, case.sub)
     ref_dir = os.path.join(case.ref, case.sub)
     extra = ["--equal", "busy_stat.h5"] if case.name == "basin" else []
-    r = subprocess.run([sys.executable, CHECKER, killed_dir, ref_dir, "--whole-only", "Hot_Start.h5"] +
+    r = subprocess.run([CHECKER_PYTHON, CHECKER, killed_dir, ref_dir, "--whole-only", "Hot_Start.h5"] +
                        case.text_specs + extra, capture_output=True, text=True)
-    checked = 0
+    checked = None
     for line in r.stdout.splitlines():
         m = re.match(r"checked (\d+) files", line)
         if m:
             checked = int(m.group(1))
         elif ":" in line:
             faults.append((line.split(":")[0], line))
+    if checked is None:  # the checker itself failed: no file was checked
+        faults.append(("checker", (r.stderr.strip().splitlines() or ["exit %d" % r.returncode])[-1]))
+        checked = 0
     # continued (or started again): every --continue-every-th kill
     if k % a.continue_every != 0:
         if not a.keep:
