@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/stop_signal.hpp"
+#include "support/child_run.hpp"
 
 namespace fs = std::filesystem;
 using namespace qel;
@@ -78,38 +79,16 @@ void leave_as_killed_run(const std::vector<std::string>& names, const std::strin
 }
 
 // A run still going that writes `names`, stopped as the object goes.
-class run_going {
+class run_going : public testsupport::child_run {
 public:
-    explicit run_going(const std::vector<std::string>& names) {
-        int p[2];
-        if (::pipe(p) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(p[0]);
-            temp_records_on();
-            for (const auto& n : names) {
-                new temp_file_held(n);
-                std::ofstream(n) << "a run still going";
-            }
-            (void)::write(p[1], "!", 1);
-            for (;;) ::pause();
-        }
-        ::close(p[1]);
-        char c = 0;
-        (void)::read(p[0], &c, 1);
-        ::close(p[0]);
-    }
-    ~run_going() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int st = 0;
-        ::waitpid(pid_, &st, 0);
-    }
-    run_going(const run_going&) = delete;
-    run_going& operator=(const run_going&) = delete;
-
-private:
-    pid_t pid_ = -1;
+    explicit run_going(const std::vector<std::string>& names)
+        : child_run([&] {
+              temp_records_on();
+              for (const auto& n : names) {
+                  new temp_file_held(n);
+                  std::ofstream(n) << "a run still going";
+              }
+          }) {}
 };
 
 // Records switched on as the program switches them on, for one test.

@@ -17,6 +17,7 @@
 
 #include "control/file_claims.hpp"
 #include "control/temp_names.hpp"
+#include "support/child_run.hpp"
 
 namespace qel::runtest {
 
@@ -51,34 +52,10 @@ inline void leave_as_killed_run(const std::filesystem::path& dir, const named_te
 }
 
 // A run still going that writes the files in `dir`; killed as the object goes.
-class run_still_going {
+class run_still_going : public testsupport::child_run {
 public:
-    run_still_going(const std::filesystem::path& dir, const named_texts& files) {
-        int p[2];
-        if (::pipe(p) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(p[0]);
-            stopped_detail::take_and_write(dir, files);
-            (void)::write(p[1], "!", 1);
-            for (;;) ::pause();
-        }
-        ::close(p[1]);
-        char c = 0;
-        (void)::read(p[0], &c, 1);
-        ::close(p[0]);
-    }
-    ~run_still_going() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int st = 0;
-        ::waitpid(pid_, &st, 0);
-    }
-    run_still_going(const run_still_going&) = delete;
-    run_still_going& operator=(const run_still_going&) = delete;
-
-private:
-    pid_t pid_ = -1;
+    run_still_going(const std::filesystem::path& dir, const named_texts& files)
+        : child_run([&] { stopped_detail::take_and_write(dir, files); }) {}
 };
 
 }  // namespace qel::runtest
