@@ -7,6 +7,7 @@
 
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
+#include "hydro/time_weights.hpp"
 
 namespace qel {
 
@@ -14,10 +15,11 @@ void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, f
     if (fs.iwet1.size() < fs.h.size() || fs.h1.size() < fs.h.size()) return;
     if (fc.time_levels == 2 && fs.h2.size() >= fs.h.size()) {
         // h = h1 - (t2/t0) (h2 - h1): t0 h - t1 h1 + t2 h2 = 0
-        const float r = fc.tcoef_older / fc.tcoef_new;
         const float floor = dry_depth_floor(hmin);
         each_cell(1, g.ncells, work_kind::light_cells, [&](int i) {
             if (fs.iwet(i) != 0) return;
+            const time_weights w = cell_time_weights(fc, fs, i);
+            const float r = w.t2 / w.t0;
             const float h = fs.h1(i) - r * (fs.h2(i) - fs.h1(i));
             fs.h(i) = h > floor ? h : floor;
         });
@@ -29,7 +31,7 @@ void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, f
 }
 
 double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs, cell_links* links,
-                      std::span<const float> share) {
+                      std::span<const float> share, const flow_ctrl* fc) {
     const int n = g.ncells;
     // The area of cell i that stores water, A s (s: the storing share, 1
     // but at structures; a cell that stores none takes its whole area).
@@ -60,7 +62,14 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
     // less outflow than it lacks, or none. The rest it draws from its wet
     // neighbours that hold water above the floor; the second half of the
     // cut buffer holds these draws (m^3/s).
-    const bool draws = t0 > 1.0f;
+    const bool per_cell = fc != nullptr && fc->time_levels == 2;
+    const auto t0_of = [&](int i) { return per_cell ? cell_time_weights(*fc, fs, i).t0 : t0; };
+    const auto draws_at = [&](int i) {
+        if (!per_cell) return t0 > 1.0f;
+        const time_weights w = cell_time_weights(*fc, fs, i);
+        return w.t0 > 1.0f || w.t2 > 0.0f;
+    };
+    const bool draws = per_cell || t0 > 1.0f;
     const std::size_t n1 = static_cast<std::size_t>(n) + 1;
     cut.assign(draws ? 2 * n1 : n1, 0.0f);
     float* draw = cut.data() + (draws ? n1 : 0);
@@ -90,12 +99,13 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
             float out = nlinks > 0 ? link_out[static_cast<std::size_t>(i)] : 0.0f;
             for (int k = 1; k <= g.ncface(i); ++k)
                 if (fs.flux(k, i) > 0.0f) out += fs.flux(k, i);
-            if (!(out > 0.0f) && !draws) continue;
+            const bool draws_i = draws && draws_at(i);
+            if (!(out > 0.0f) && !draws_i) continue;
             // Outflow (m^3/s) the cell lacks to end at the floor:
             //   (hmin - d) A s t0 / dt, as a share of its outflow.
-            const float lack = (hmin - d) * storing_area(i) * t0 / dt;
+            const float lack = (hmin - d) * storing_area(i) * t0_of(i) / dt;
             if (out > 0.0f) cut[static_cast<std::size_t>(i)] = lack < out ? lack / out : 1.0f;
-            if (draws && lack > out) draw[static_cast<std::size_t>(i)] = out > 0.0f ? lack - out : lack;
+            if (draws_i && lack > out) draw[static_cast<std::size_t>(i)] = out > 0.0f ? lack - out : lack;
             any = true;
         }
         for (std::size_t l = 0; l < nlinks; ++l)
@@ -190,7 +200,7 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
         for (const int i : next) {
             double& v = dv[static_cast<std::size_t>(i)];
             if (v == 0.0) continue;
-            fs.p(i) += static_cast<float>(flow_grav * v / (storing_area(i) * t0));
+            fs.p(i) += static_cast<float>(flow_grav * v / (storing_area(i) * t0_of(i)));
             const float h = fs.p(i) * flow_grav_inv - g.zb(i);
             fs.h(i) = hmin > h ? hmin : h;
             v = 0.0;

@@ -64,7 +64,10 @@ inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g
 // rest from its wet active neighbours through their faces, in proportion to
 // the water each holds above the floor. Repeated until no cell is below the
 // floor; the face fluxes, levels and depths stay a conservative whole. dt is the step, t0 the weight of
-// the new level in the storage term (1, or tcoef_new with three levels).
+// the new level in the storage term (1, or tcoef_new with three levels);
+// with `fc` of a step of three levels, each cell's own weights
+// (cell_time_weights): a cell whose storage term holds an older level
+// (t0 > 1 or t2 > 0) draws.
 // `share` (one value per active cell, or empty for 1 everywhere) is the
 // part of a cell's area that stores water: a volume v moves the level of a
 // rubble-mound cell by v / (A n), its porosity n, as its continuity does.
@@ -74,6 +77,7 @@ inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g
 // feeds receive that much less, and its discharge q and kept share keep
 // record of the cut. Returns the volume moved back (m^3).
 double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs,
-                      cell_links* links = nullptr, std::span<const float> share = {});
+                      cell_links* links = nullptr, std::span<const float> share = {},
+                      const flow_ctrl* fc = nullptr);
 
 }  // namespace qel

@@ -11,6 +11,7 @@
 #include "flow/offset_correction.hpp"
 #include "flow/poly_depth_slope.hpp"
 #include "grid/face_slots.hpp"
+#include "hydro/time_weights.hpp"
 
 namespace qel {
 
@@ -39,8 +40,9 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     const bool wet1 = fs.iwet1.size() >= fs.p1.size();
     const auto was_dry = [&](int i) { return wet1 && fs.iwet(i) == 1 && fs.iwet1(i) == 0; };
     if (fc.time_levels == 2) {
-        const float t1 = fc.tcoef_old, t2 = fc.tcoef_older;
         each_cell(1, n, work_kind::flow_cells, [&](int i) {
+            const time_weights w = cell_time_weights(fc, fs, i);
+            const float t1 = w.t1, t2 = w.t2;
             const float a = g.areap(i);
             sp0pa(i) = -c1 * a;
             float p1 = fs.p1(i), p2 = fs.p2(i);

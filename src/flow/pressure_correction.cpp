@@ -6,6 +6,7 @@
 #include "control/team_region.hpp"
 #include "flow/face_fluxes.hpp"
 #include "grid/face_slots.hpp"
+#include "hydro/time_weights.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
 
@@ -121,11 +122,11 @@ void sources_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     const vec1<float>& spp = sp0p(fs);
     const vec1<float>& sup = su0p(fs);
     const bool three = fc.time_levels == 2;
-    const float t0 = fc.tcoef_new;
     team_for_nowait(1, n, [&](int p) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
         const float sp = spp(p);
+        const float t0 = three ? cell_time_weights(fc, fs, p).t0 : 1.0f;
         fs.sp(p) = three ? t0 * sp : sp;
         fs.su(p) = (three ? t0 * sp * fs.p(p) : sp * fs.p(p)) + sup(p) - out;
     });
@@ -318,11 +319,11 @@ void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& 
     const vec1<float>& sup = su0p(fs);
     const mat1<float>& tmp = st.pp_temp;
     const bool three = fc.time_levels == 2;
-    const float t0 = fc.tcoef_new;
     team_for_nowait(1, n, [&](int p) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
         const float sp = spp(p);
+        const float t0 = three ? cell_time_weights(fc, fs, p).t0 : 1.0f;
         fs.sp(p) = three ? t0 * sp : sp;
         fs.su(p) = (three ? t0 * sp * fs.p(p) : sp * fs.p(p)) + sup(p) - out;
         float s = 0.0f;

@@ -11,6 +11,7 @@
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
+#include "hydro/time_weights.hpp"
 
 namespace qel {
 
@@ -34,10 +35,11 @@ float depth_unit(float x) {
 
 double depth_slack(const flow_ctrl& fc, const flow_state& fs, int c) {
     if (!three_levels(fc, fs)) return depth_unit(fs.h(c));
-    const double w = static_cast<double>(fc.tcoef_new) * depth_unit(fs.h(c)) +
-                     static_cast<double>(fc.tcoef_old) * depth_unit(fs.h1(c)) +
-                     static_cast<double>(fc.tcoef_older) * depth_unit(fs.h2(c));
-    return w / (2.0 * fc.tcoef_new);
+    const time_weights t = cell_time_weights(fc, fs, c);
+    const double w = static_cast<double>(t.t0) * depth_unit(fs.h(c)) +
+                     static_cast<double>(t.t1) * depth_unit(fs.h1(c)) +
+                     static_cast<double>(t.t2) * depth_unit(fs.h2(c));
+    return w / (2.0 * t.t0);
 }
 
 namespace {
@@ -61,15 +63,16 @@ bool move_level(const grid_geom& g, const flow_ctrl& fc, float hmin, float t0, f
 }
 
 // The norm of the moves of p, g v / (A s t0), over the active cells, as
-// the residual norms are taken.
-double moved_norm(const grid_geom& g, float t0, std::span<const float> share,
+// the residual norms are taken (t0 of each cell, t0_of).
+template <class T0>
+double moved_norm(const grid_geom& g, T0 t0_of, std::span<const float> share,
                   const std::vector<double>& moved) {
     const int n = g.ncells;
     double sum = 0.0;
     for (int c = 1; c <= n; ++c) {
         const double v = moved[static_cast<std::size_t>(c)];
         if (v == 0.0) continue;
-        const double dp = flow_grav * v / (g.areap(c) * share_of(share, c) * t0);
+        const double dp = flow_grav * v / (g.areap(c) * share_of(share, c) * t0_of(c));
         sum += dp * dp;
     }
     return n > 0 ? std::sqrt(sum / n) : 0.0;
@@ -80,8 +83,9 @@ double moved_norm(const grid_geom& g, float t0, std::span<const float> share,
 double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int c,
                                 std::span<const float> share, const cell_links* links) {
     // The change of depth as the water balance weighs it.
-    const double dh = three_levels(fc, fs) ? three_level_change(fc, fs.h(c), fs.h1(c), fs.h2(c))
-                                           : static_cast<double>(fs.h(c) - fs.h1(c));
+    const double dh = three_levels(fc, fs)
+                          ? three_level_change(cell_time_weights(fc, fs, c), fs.h(c), fs.h1(c), fs.h2(c))
+                          : static_cast<double>(fs.h(c) - fs.h1(c));
     const double area = g.areap(c);
     // The rain the cell took less the water evaporation took from it.
     const float rain =
@@ -126,7 +130,8 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
 double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, std::span<const float> share,
                           const cell_links* links, flow_state& fs) {
     const int n = g.ncells;
-    const float t0 = three_levels(fc, fs) ? fc.tcoef_new : 1.0f;
+    const bool three = three_levels(fc, fs);
+    const auto t0_of = [&](int c) { return three ? cell_time_weights(fc, fs, c).t0 : 1.0f; };
     const double dt = fc.dtime;
     // The volume each cell takes, -r dt: the faces (the residual without the
     // links), then the links end by end. A cell's share reads only its own
@@ -149,9 +154,9 @@ double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, s
     // The level moves by -r dt / (A s t0).
     each_cell(1, n, work_kind::flow_cells, [&](int c) {
         double& v = moved[static_cast<std::size_t>(c)];
-        if (v != 0.0 && !move_level(g, fc, hmin, t0, share_of(share, c), v, c, fs)) v = 0.0;
+        if (v != 0.0 && !move_level(g, fc, hmin, t0_of(c), share_of(share, c), v, c, fs)) v = 0.0;
     });
-    return moved_norm(g, t0, share, moved);
+    return moved_norm(g, t0_of, share, moved);
 }
 
 void flow_steps_summary(const step_tally& t, const above_target_next& after, double base_step, double flow_secs,

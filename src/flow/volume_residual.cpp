@@ -4,6 +4,8 @@
 
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
+#include "flow/drying_water.hpp"
+#include "hydro/time_weights.hpp"
 #include "hydro/wetting_drying.hpp"
 
 namespace qel {
@@ -48,7 +50,8 @@ void flow_volres(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
     each_cell(1, n, work_kind::light_cells, [&](int i) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(i); ++k) out += fs.flux(k, i);
-        const float dh = three_level ? static_cast<float>(three_level_change(fc, fs.h(i), fs.h1(i), fs.h2(i)))
+        const float dh = three_level ? static_cast<float>(three_level_change(cell_time_weights(fc, fs, i),
+                                                                             fs.h(i), fs.h1(i), fs.h2(i)))
                                      : fs.h(i) - fs.h1(i);
         res(i) = dh * g.areap(i) + dt * out;
     });
@@ -65,22 +68,33 @@ namespace {
 // p += dp (its level follows its wet neighbours, not its water), and it
 // holds the water in its depth, h = max(hmin, h + d / s), until it wets. A
 // wet cell's pressure and depth move by d / s; `whole` (s = 1 and d the
-// step's own depth) takes p += dp and h = max(hmin, p / g - zb).
-void hold_depth(const grid_geom& g, float hmin, float d, float s, bool whole, float dp, int i, flow_state& fs) {
+// step's own depth) takes p += dp and h = max(hmin, p / g - zb). With three
+// time levels the water d / s a cell takes is its storage term's,
+// t0 dh = d / s: its depth (and a wet cell's level) rises by d / (s t0), t0
+// the weight of the cell's new level (1 with two levels). A dry cell's
+// depth then carries on its storage term without faces, t0 h - t1 h1 + t2
+// h2 = 0 (dry_cells_keep_depth); a wet cell's level the step's close would
+// otherwise move back by d (t0 - 1) / (s t0), which it took as water its
+// faces did not carry and repeated a rainy step at half its length. A dry
+// cell's depth is kept above dry_floor: hmin, or with three levels the
+// floor dry_cells_keep_depth keeps (a cell that dries may hold less than
+// hmin, and raising it to hmin made the difference).
+void hold_depth(const grid_geom& g, float hmin, float dry_floor, float d, float s, bool whole, float dp, float t0,
+                int i, flow_state& fs) {
     if (fs.iwet(i) != 1) {
         fs.p(i) = fs.p(i) + dp;
-        const float h = fs.h(i) + (whole ? dp * flow_grav_inv : d / s);
-        fs.h(i) = hmin > h ? hmin : h;
+        const float h = fs.h(i) + (whole ? dp * flow_grav_inv : d / s) / t0;
+        fs.h(i) = dry_floor > h ? dry_floor : h;
         return;
     }
     if (whole) {
-        fs.p(i) = fs.p(i) + dp;
+        fs.p(i) = fs.p(i) + dp / t0;
         fs.eta(i) = fs.p(i) * flow_grav_inv;
         const float h = fs.eta(i) - g.zb(i);
         fs.h(i) = hmin > h ? hmin : h;
         return;
     }
-    const float dh = d / s;
+    const float dh = d / s / t0;
     fs.p(i) = fs.p(i) + flow_grav * dh;
     fs.eta(i) = fs.p(i) * flow_grav_inv;
     const float h = fs.h(i) + dh;
@@ -113,6 +127,8 @@ void flow_rain(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, 
     const float dp = flow_grav * fc.ramp * met.rain_rate * fc.dtime / 3600.0f;
     // The depth of rain R of the step over a cell's area.
     const float rain = fc.ramp * met.rain_rate * fc.dtime / 3600.0f;
+    const bool three = fc.time_levels == 2;
+    const float dry_floor = fc.weighting > 1.0e-4f ? dry_depth_floor(hp.hmin) : hp.hmin;
     const int nact = g.ncells;
     const float hmin = hp.hmin;
     size_rain_records(nact, fs);
@@ -129,7 +145,8 @@ void flow_rain(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, 
         }
         // The cell takes its own rain and what its neighbours pass on.
         const float r = rain + rain_passed_to(g, share, rain, i);
-        hold_depth(g, hmin, r, s, s == 1.0f && r == rain, dp, i, fs);
+        hold_depth(g, hmin, dry_floor, r, s, s == 1.0f && r == rain, dp, three ? cell_time_weights(fc, fs, i).t0 : 1.0f,
+                   i, fs);
         fs.rain_got(i) = r;
         fs.rain_dh(i) = r / s;
     });
@@ -140,6 +157,8 @@ void flow_evap(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, 
     const float dp = -flow_grav * fc.ramp * met.evap_rate * fc.dtime / 3600.0f;
     // The depth of evaporation E of the step over a cell's area.
     const float evap = fc.ramp * met.evap_rate * fc.dtime / 3600.0f;
+    const bool three = fc.time_levels == 2;
+    const float dry_floor = fc.weighting > 1.0e-4f ? dry_depth_floor(hp.hmin) : hp.hmin;
     const int nact = g.ncells;
     const float hmin = hp.hmin;
     size_rain_records(nact, fs);
@@ -155,7 +174,8 @@ void flow_evap(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, 
         // above its floor.
         const float held = s * (fs.h(i) - hmin);
         const float e = evap < held ? evap : (held > 0.0f ? held : 0.0f);
-        hold_depth(g, hmin, -e, s, s == 1.0f && e == evap, dp, i, fs);
+        hold_depth(g, hmin, dry_floor, -e, s, s == 1.0f && e == evap, dp, three ? cell_time_weights(fc, fs, i).t0 : 1.0f,
+                   i, fs);
         fs.evap_got(i) = e;
         fs.rain_dh(i) -= e / s;
     });

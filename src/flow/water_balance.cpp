@@ -6,6 +6,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "hydro/time_weights.hpp"
 
 namespace qel {
 
@@ -135,7 +136,8 @@ wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& 
         const float a =
             share.size() >= static_cast<std::size_t>(n) ? share[static_cast<std::size_t>(i) - 1] : 1.0f;
         if (three_level) {
-            s.storage += three_level_change(fc, fs.h(i), fs.h1(i), fs.h2(i)) * g.areap(i) * a;
+            s.storage += three_level_change(cell_time_weights(fc, fs, i), fs.h(i), fs.h1(i), fs.h2(i)) *
+                         g.areap(i) * a;
         } else {
             const float dh = fs.h(i) - fs.h1(i);
             s.storage += dh * g.areap(i) * a;

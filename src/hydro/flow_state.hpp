@@ -77,6 +77,13 @@ struct flow_state {
     // ---- three-level scheme -------------------------------------------------
     vec1<float> u2, v2, p2, h2;  // second previous time level
     vec1<int> iwet2;             // iwet of the second previous time step
+    // The form in which each active cell keeps its water: b = w/2 where its
+    // storage term is three-level, 0 where it is two-level, in the step in
+    // hand (tb) and the last step (tb1); see cell_time_weights.
+    vec1<float> tb, tb1;
+    // The water each active cell holds at the start of the step, as a depth:
+    // (1 + b1) h1 - b1 h2 with b1 of the last step (water_held_at_start).
+    vec1<float> held_start;
 
     // ---- explicit and semi-implicit schemes ---------------------------------
     vec1<float> detax, detay;  // water-level gradient (output only)

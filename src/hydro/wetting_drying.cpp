@@ -1,5 +1,8 @@
 #include "hydro/wetting_drying.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
 
@@ -259,7 +262,7 @@ void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, we
 }
 
 void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links, flow_state& fs,
-                 wetdry_work& work, int mode) {
+                 wetdry_work& work, int mode, const vec1<float>* water) {
     size_work(g, work);
     const int nt = g.ncells_total;
     vec1<int>& iwet = fs.iwet;
@@ -267,8 +270,21 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
     // 1. Depth and flag from the water level and the bed.
     if (mode == 0 || mode == 1) {
         each_cell(1, nt, work_kind::flow_cells, [&](int i) {
-            float hi = fs.p(i) * flow_grav_inv - g.zb(i);
-            if (hi < hp.hdry) {
+            const float level = fs.p(i) * flow_grav_inv;
+            float hi = level - g.zb(i);
+            // With three time levels a wet cell's storage term carries on
+            // the fall of its older levels: the water it holds, (1 + b1) h1
+            // - b1 h2, may lie below its depth. A cell whose water is below
+            // the drying depth, or at it (a cell the last step left at its
+            // floor, where the drying depth is the floor), dries: held wet,
+            // it kept a level of bed + hmin beside lower water around it,
+            // and its term asked for water that neither it nor its
+            // neighbours held.
+            const bool holds_none =
+                water != nullptr && i <= g.ncells && static_cast<std::size_t>(i) <= water->size() &&
+                iwet(i) == 1 &&
+                (*water)(i) < hp.hdry + 1.0e-6f * std::max({1.0f, std::fabs(level), std::fabs(g.zb(i))});
+            if (hi < hp.hdry || holds_none) {
                 iwet(i) = 0;
                 if (hi < hp.hmin) hi = hp.hmin;
             } else if (mode == 0) {

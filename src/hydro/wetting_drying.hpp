@@ -54,9 +54,13 @@ struct wetdry_work {
 };
 
 // Wet/dry flags and depths of every cell. mode 0 classifies every cell from
-// its depth, mode 1 only dries, any other value skips the depth test.
+// its depth, mode 1 only dries, any other value skips the depth test. With
+// `water` (three time levels: the water each active cell holds at the step's
+// start as a depth, flow_state::held_start) a wet active cell dries as well
+// where that water is below the drying depth, or at it within the rounding
+// of the cell's level (a cell the last step left at its floor).
 void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links, flow_state& fs,
-                 wetdry_work& work, int mode);
+                 wetdry_work& work, int mode, const vec1<float>* water = nullptr);
 
 // Dries every wet cell that no chain of wet cells links to an open boundary
 // or a structure.

@@ -80,7 +80,9 @@ void log_line(const std::string& line) {
 // The forcing of the new time and the wet/dry state, before the iterations.
 void step_forcing(model& m) {
     bnd_update(m.grid, m.ctrl, m.flow.iwet, m.bnd);
-    flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
+    flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0,
+                water_held_at_start(m.grid, m.ctrl, m.flow));
+    step_time_levels(m.grid, m.ctrl, m.flow);
     dry_cells_keep_depth(m.grid, m.ctrl, m.hydro.hmin, m.flow);
     der_coef_update(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     // The wave parameters for the new depths and wet/dry state; then the
@@ -183,7 +185,7 @@ bool step_water(model& m) {
     // structure; what a structure gives back is taken off its discharge.
     cell_links& links = struct_floor_links(g, m.structs);
     const float t0 = m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f;
-    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share);
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share, &m.ctrl);
     // Evaporation takes the water the cells hold once the faces have
     // drained none of them below its floor, no more than a cell holds.
     if (m.met.precip_on) flow_evap(g, m.hydro, m.ctrl, m.met, share, fs);
@@ -214,7 +216,7 @@ bool step_water(model& m) {
                                    format_es(limit, 10, 3);
         return false;
     }
-    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share);
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share, &m.ctrl);
     return true;
 }
 

@@ -11,6 +11,7 @@ namespace qel {
 void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_params& sp, sed_state& ss,
                  const sal_params& salp, sal_state& sal) {
     fc.dtime_prev = fc.dtime;
+    fc.levels_before = fc.levels_kept;
     const bool three_level = fc.weighting > 1.0e-4f;
     const int n = g.ncells_total;
 

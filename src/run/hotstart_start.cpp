@@ -113,7 +113,7 @@ struct restart_clock {
         values(5) = fc.nstep + fc.nstep_before;
         values(6) = fc.nstep_same_dt;
         values(7) = fc.ndt_halvings;
-        values(8) = fc.time_levels;
+        values(8) = fc.levels_kept;
         values(9) = m.solver.solver_status;
         for (int e = 1; e <= 5; ++e) values(9 + e) = fc.resnorm(e);
         values(15) = fc.dtime_base;
@@ -128,6 +128,8 @@ struct restart_clock {
         // time levels counts the steps since the run's own start.
         fc.nstep_before = static_cast<int>(values(5)) - fc.nstep;
         fc.time_levels = static_cast<int>(values(8));
+        fc.levels_before = fc.time_levels;
+        fc.levels_kept = fc.time_levels;
         if (values(15) != fc.dtime_base) return;
         fc.dtime_dbl = values(2);
         fc.dtime = static_cast<float>(values(3));

@@ -16,6 +16,7 @@
 #include "grid/grid_maps.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/wetting_drying.hpp"
+#include "run/time_step_control.hpp"
 #include "structures/structure_hooks.hpp"
 
 namespace qel {
@@ -120,7 +121,7 @@ void flow_recalculate(model& m, const recalc_dump& dump, double first) {
     restore_flow(g, fs);
     restore_transport(m);
 
-    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
+    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0, water_held_at_start(g, m.ctrl, fs));
     dry_cells_keep_depth(g, m.ctrl, m.hydro.hmin, fs);
     flux_face_fluxes(g, m.bnd, fs);
     struct_flow(g, m.hydro.hmin, fs, m.structs);

@@ -6,6 +6,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 
@@ -80,6 +81,41 @@ void advance_time(flow_ctrl& fc) {
     const bool level2 = fc.nstep + fc.nstep_before > 1;  // a second previous level exists
     fc.time_levels =
         (level2 && fc.weighting > 1.0e-4f && std::fabs(fc.dtime - fc.dtime_prev) < 1.0e-4f) ? 2 : 1;
+}
+
+void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs) {
+    if (!(fc.weighting > 1.0e-4f)) return;
+    const int n = g.ncells;
+    const bool three = fc.time_levels == 2;
+    const bool before = fc.levels_before == 2;
+    fc.levels_kept = three ? 2 : 1;
+    fc.time_levels = three || before ? 2 : 1;
+    const std::size_t size = static_cast<std::size_t>(n);
+    if (fs.tb.size() != size) fs.tb.resize(size);
+    if (fs.tb1.size() != size) fs.tb1.resize(size);
+    const bool flags = fs.iwet1.size() >= size && fs.iwet2.size() >= size;
+    const float half = fc.weighting / 2.0f;
+    // b of each cell, this step's and the last step's (the wet states it
+    // started from, iwet1 against iwet2)
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
+        fs.tb(i) = three && flags && fs.iwet(i) == fs.iwet1(i) ? half : 0.0f;
+        fs.tb1(i) = before && flags && fs.iwet1(i) == fs.iwet2(i) ? half : 0.0f;
+    });
+}
+
+const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
+    if (!(fc.weighting > 1.0e-4f)) return nullptr;
+    const int n = g.ncells;
+    const std::size_t size = static_cast<std::size_t>(n);
+    if (fs.held_start.size() != size) fs.held_start.resize(size);
+    const bool flags = fs.iwet1.size() >= size && fs.iwet2.size() >= size && fs.h2.size() >= size;
+    const bool before = fc.levels_before == 2 && flags;
+    const float half = fc.weighting / 2.0f;
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
+        const float b1 = before && fs.iwet1(i) == fs.iwet2(i) ? half : 0.0f;
+        fs.held_start(i) = b1 > 0.0f ? (1.0f + b1) * fs.h1(i) - b1 * fs.h2(i) : fs.h1(i);
+    });
+    return &fs.held_start;
 }
 
 namespace {

@@ -44,6 +44,24 @@ void step_size_control(flow_ctrl& fc, int solver_status);
 // time copies, the ramp factor and the time-level scheme of the step.
 void advance_time(flow_ctrl& fc);
 
+// The time levels of a three-level run's step, once its wet/dry state is
+// known. The step is three-level (levels_kept 2) where advance_time made
+// it so (a second previous level, the step's length unchanged); a cell
+// keeps its water in the three-level form in it where, besides, its wet
+// state did not change at the step's start (iwet, iwet1): a cell that wets
+// or dries joins or leaves the continuity with older levels that did not
+// hold its water as a wet cell's do. Sets the forms of the step and of the
+// last one cell by cell (flow_state::tb, tb1; cell_time_weights) and the
+// scheme of the step's terms, time_levels 2 where the step or the last
+// one is three-level. A two-level run is left as it is.
+void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs);
+
+// The water each active cell of a three-level run holds at the start of the
+// step, as a depth, (1 + b1) h1 - b1 h2 with b1 the cell's form in the last
+// step (step_time_levels), into fs.held_start; null for a two-level run,
+// else &fs.held_start (flow_wetdry's `water`).
+const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
+
 // The test of the time loop: true while the time lies before time_end by
 // more than the end time's own rounding (a millionth of it, at most a
 // hundredth of the step in force), so that a duration given in a unit

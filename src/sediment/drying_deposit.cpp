@@ -17,11 +17,15 @@ void drying_load(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
         if (fs.iwet1(i) != 0 && fs.iwet(i) == 0) dried.push_back(i);
     const bool three = sed_three_levels(fc) && fs.h2.size() >= fs.h.size() &&
                        ss.Ctk2.size() == ss.Ctk1.size() && ss.btk2.size() == ss.btk1.size();
-    const float c1 = fc.tcoef_new, c3 = fc.tcoef_older;
     // L_k = A h1 C1_k / beta1_k, the load of the last wet step; with three
-    // levels L_k = A (c1 h1 C1_k / beta1_k - c3 m2_k)
+    // levels the load its time terms kept, L_k = A (c1 h1 C1_k / beta1_k -
+    // c3 m2_k) in the form of the last step, c1 = 1 + b1, c3 = b1: the
+    // weights t1 and t2 of this step, in which the cell keeps its water in
+    // the two-level form (b = 0)
     for (const int i : dried)
         for (int k = 1; k <= nsed; ++k) {
+            const time_weights w = cell_time_weights(fc, fs, i);
+            const float c1 = w.t1 - (w.t0 - 1.0f), c3 = w.t2;
             ss.dry_load(i, k) = three ? g.areap(i) * (c1 * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k) -
                                                       c3 * older_load(g, fs, ss, i, k))
                                       : g.areap(i) * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k);

@@ -31,6 +31,7 @@
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/time_weights.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
 #include "structures/struct_state.hpp"

@@ -133,8 +133,6 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     //        three levels that of the time term, drying_kept), 0
     const bool three = sed_three_levels(fc) && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && fs.h2.size() >= nt;
-    const double c1 = three ? fc.tcoef_new : 1.0, c2 = three ? fc.tcoef_old : 1.0,
-                 c3 = three ? fc.tcoef_older : 0.0;
     const bool kept = ss.dry_load.size1() >= static_cast<std::size_t>(n) && fs.iwet1.size() >= static_cast<std::size_t>(n);
     const auto was_wet = [&](int i) { return !kept || fs.iwet1(i) != 0; };
     // The net entry holds the load against that at the start of the first
@@ -148,6 +146,8 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         std::size_t j = 0;  // the next drying cell (ascending)
         for (int i = 1; i <= n; ++i) {
             const double a = static_cast<double>(g.areap(i)) * rrho;
+            const time_weights w = cell_time_weights(fc, fs, i);
+            const double c1 = three ? w.t0 : 1.0, c2 = three ? w.t1 : 1.0, c3 = three ? w.t2 : 0.0;
             const bool wet = fs.iwet(i) != 0, wet1 = was_wet(i);
             const double lk = kept ? static_cast<double>(ss.dry_load(i, k)) * rrho : 0.0;
             double m0 = 0.0, m1 = lk;

@@ -36,8 +36,8 @@ void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, fl
     float out = 0.0f;
     if (in.depth_form) {
         // c2 h1 - c3 h2 - c1 h (two levels: h1 - h), times f
-        out = three_level ? (in.ctrl.tcoef_old * h1 - in.ctrl.tcoef_older * fs.h2(i) - in.ctrl.tcoef_new * h) * f
-                          : (h1 - h) * f;
+        const time_weights w = cell_time_weights(in.ctrl, fs, i);
+        out = three_level ? (w.t1 * h1 - w.t2 * fs.h2(i) - w.t0 * h) * f : (h1 - h) * f;
         // only the pores of a rubble mound hold the water whose change the
         // faces carry: n (h1 - h) f
         if (const rubblemound* rm = in.mounds;
@@ -54,7 +54,8 @@ void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, fl
         // su = (c2 h1 C1/beta1 - c3 m2) f, sp = -(c1 h f/beta + sum F), m2 =
         // h2 C2/beta2, or the kept load L/A of a cell dry two steps back; a
         // wetting cell's old levels both hold its kept load L/A
-        const float c1 = in.ctrl.tcoef_new, c2 = in.ctrl.tcoef_old, c3 = in.ctrl.tcoef_older;
+        const time_weights w = cell_time_weights(in.ctrl, fs, i);
+        const float c1 = w.t0, c2 = w.t1, c3 = w.t2;
         su = wetting ? (c2 - c3) * (ss.dry_load(i, ks) / in.g.areap(i)) * f
                      : (c2 * h1 * ss.Ctk1(i, ks) / ss.btk1(i, ks) - c3 * older_load(in.g, fs, ss, i, ks)) * f;
         sp = -(c1 * h * f / ss.btk(i, ks) + out);

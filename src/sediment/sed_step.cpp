@@ -221,7 +221,10 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
     const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
     const double rr = (1.0 - static_cast<double>(e.ctrl.relax(var_sed))) / e.ctrl.relax(var_sed);
     // c1 of the time term (sed_three_levels), 1 with two levels
-    const double t_new = sed_three_levels(e.ctrl) ? static_cast<double>(e.ctrl.tcoef_new) : 1.0;
+    const bool three = sed_three_levels(e.ctrl);
+    const auto t_new_of = [&](int i) {
+        return three ? static_cast<double>(cell_time_weights(e.ctrl, fs, i).t0) : 1.0;
+    };
     const bool limited = sp.morph_now && ss.class_held.size1() >= static_cast<std::size_t>(n) &&
                          ss.supply_cap.size1() >= static_cast<std::size_t>(n);
     const auto capped = [&](int i) { return limited && ss.supply_cap(i, ks) >= 0.0f; };
@@ -240,7 +243,7 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
             // a cell whose exchange is what its bed holds has none in C
             const double aw = capped(i) ? 0.0 : static_cast<double>(ss.alphat(i)) * ws;
             made += static_cast<double>(g.areap(i)) * (b - c) *
-                    (t_new * static_cast<double>(fs.h(i)) / ss.btk(i, ks) + aw * dt);
+                    (t_new_of(i) * static_cast<double>(fs.h(i)) / ss.btk(i, ks) + aw * dt);
         }
         return made;
     };
@@ -684,7 +687,10 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         // The water the cells hold, sum A s V with V = t0 h (the part of the
         // storage term the new depth carries; t0 = 1 with two levels) and s
         // the share of a structure cell that stores water.
-        const double t_new = e.ctrl.time_levels == 2 ? e.ctrl.tcoef_new : 1.0;
+        const bool three_water = e.ctrl.time_levels == 2;
+        const auto t_new_of = [&](int i) {
+            return three_water ? static_cast<double>(cell_time_weights(e.ctrl, fs, i).t0) : 1.0;
+        };
         const std::vector<float>* stores =
             e.structs != nullptr && e.structs->storage_share.size() == static_cast<std::size_t>(n)
                 ? &e.structs->storage_share
@@ -694,8 +700,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         };
         const auto water_held = [&] {
             double v = 0.0;
-            for (int i = 1; i <= n; ++i) v += static_cast<double>(g.areap(i)) * fs.h(i) * share(i);
-            return t_new * v;
+            for (int i = 1; i <= n; ++i)
+                v += t_new_of(i) * static_cast<double>(g.areap(i)) * fs.h(i) * share(i);
+            return v;
         };
         const double held_before = water_held();
         ss.shallow_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
@@ -706,10 +713,11 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             // A (h C - h_old C_old)/beta / rhos (its rounding), for the
             // balance; with three levels the load the time term keeps,
             // c1 m - c3 m1, gains c1 times that.
-            const double c_new = sed_three_levels(e.ctrl) ? e.ctrl.tcoef_new : 1.0;
+            const bool three_sed = sed_three_levels(e.ctrl);
             std::vector<double> before(static_cast<std::size_t>(nsed) + 1, 0.0);
             for (int i = 1; i <= n; ++i) {
                 const bool wet = fs.iwet(i) != 0;
+                const double c_new = three_sed ? cell_time_weights(e.ctrl, fs, i).t0 : 1.0;
                 const double a = c_new * g.areap(i) / sp.rhosed;
                 if (wet)
                     for (int k = 1; k <= nsed; ++k)
@@ -746,14 +754,15 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             if (fs.iwet(i) == 0) continue;
             const float zb_old = ss.zb_before[static_cast<std::size_t>(i) - 1];
             const double as = static_cast<double>(g.areap(i)) * share(i);
+            const double t_new = t_new_of(i);
             const double d = -as * (g.zb(i) - zb_old), f = as * (excess(i, g.zb(i)) - excess(i, zb_old));
-            displaced += d;
-            floor += f;
+            displaced += t_new * d;
+            floor += t_new * f;
             fs.bed_water(i) = static_cast<float>(t_new * d);
             fs.floor_water(i) = static_cast<float>(t_new * f);
         }
         fs.bed_step = true;
-        wb_bed_change(fs, t_new * displaced, t_new * floor, water_held() - held_before, e.hp.water_balance);
+        wb_bed_change(fs, displaced, floor, water_held() - held_before, e.hp.water_balance);
     } else {
         ss.dzb.fill(0.0f);
         if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);

@@ -3,6 +3,7 @@
 
 #include "control/gravity.hpp"
 #include "control/math_constants.hpp"
+#include "hydro/time_weights.hpp"
 #include "structures/struct_sides.hpp"
 #include "structures/structure_hooks.hpp"
 
@@ -133,8 +134,9 @@ void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
             const float area = g.areap(c);
             if (fc.time_levels == 2) {
                 const float x = area / fc.dtime;
-                const float p1 = fs.h1(c) * fc.tcoef_old * x;
-                const float p2 = fs.h2(c) * fc.tcoef_older * x;
+                const time_weights w = cell_time_weights(fc, fs, c);
+                const float p1 = fs.h1(c) * w.t1 * x;
+                const float p2 = fs.h2(c) * w.t2 * x;
                 sp_t(c) = p2 - p1;
                 su_t(c) = fs.u1(c) * p1 - fs.u2(c) * p2;
                 sv_t(c) = fs.v1(c) * p1 - fs.v2(c) * p2;
@@ -223,12 +225,13 @@ void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
     const rubblemound& rm = ss.rm;
     const vec1<float>& sp0p = fs.src_static[3];
     const vec1<float>& su0p = fs.src_static[4];
-    const float t0 = fc.time_levels == 2 ? fc.tcoef_new : 1.0f;
+    const bool three = fc.time_levels == 2;
     for (int s = 1; s <= rm.nrubble; ++s)
         for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j) {
             const int c = rm.rm_cell(j);
             if (fs.iwet(c) != 1) continue;
             const float solid = 1.0f - rm.rm_poros(s);
+            const float t0 = three ? cell_time_weights(fc, fs, c).t0 : 1.0f;
             fs.sp(c) -= solid * sp0p(c);
             fs.su(c) -= solid * (t0 * sp0p(c) * fs.p(c) + su0p(c));
         }

@@ -6,6 +6,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "hydro/time_weights.hpp"
 #include "transport/sal_step.hpp"
 
 namespace qel {
@@ -56,9 +57,10 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
         content += a * now;
         const double before = static_cast<double>(fs.h1(i)) * ss.sal1(i);
         content1 += a * before;
-        const double d = three ? fc.tcoef_new * now - fc.tcoef_old * before +
-                                     fc.tcoef_older * static_cast<double>(fs.h2(i)) * ss.sal2(i)
-                               : now - before;
+        const time_weights w = cell_time_weights(fc, fs, i);
+        const double d = three
+                             ? w.t0 * now - w.t1 * before + w.t2 * static_cast<double>(fs.h2(i)) * ss.sal2(i)
+                             : now - before;
         stored += a * d;
     }
     // The bed update's water V_P, at the salinity S_P of the step: sum V_P S_P

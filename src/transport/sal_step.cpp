@@ -11,6 +11,7 @@
 #include "flow/debug_checks.hpp"
 #include "flow/deferred_frame.hpp"
 #include "flow/offset_correction.hpp"
+#include "hydro/time_weights.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_settings.hpp"
 #include "numerics/team_sums.hpp"
@@ -37,12 +38,13 @@ void assemble(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, c
     const int nmax = g.nmaxfaces;
     const float rdt = 1.0f / ctrl.dtime;
     const float rsc = 1.0f / schmidt;
-    const float c1 = ctrl.tcoef_old, c2 = ctrl.tcoef_older;
     each_cell(1, n, work_kind::heavy_cells, [&](int p) {
         // A the area that holds the water: n A in a rubble mound, whose
         // continuity stores n A (h - h1)
         const float area = held_area(g, rm, p);
         if constexpr (three_level) {
+            const time_weights w = cell_time_weights(ctrl, fs, p);
+            const float c1 = w.t1, c2 = w.t2;
             // sp = (c2 h2 - c1 h1) A / dt, susal = (c1 h1 S1 - c2 h2 S2) A / dt,
             // formed as -sp S1 + c2 h2 (S1 - S2) A / dt: a uniform field
             // then gives susal = -sp S, which the shift to the departures
@@ -190,9 +192,10 @@ void shift(int nt, int n, float c, sal_state& ss, const vec1<float>& sp, float s
 // water (t2 h2 > t1 h1 - t2 h2) the salt would be pressed into too little
 // water and the cell keeps S1.
 void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, sal_state& ss) {
-    const float c1 = ctrl.tcoef_old, c2 = ctrl.tcoef_older;
     each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
         if (fs.iwet(p) != 0) return;
+        const time_weights w = cell_time_weights(ctrl, fs, p);
+        const float c1 = w.t1, c2 = w.t2;
         const float held = c1 * fs.h1(p) - c2 * fs.h2(p);
         const float older = c2 * fs.h2(p);
         if (!(held > 0.0f) || older > held || ss.sal1(p) == ss.sal2(p)) return;
@@ -250,12 +253,13 @@ void sal_held_water(const grid_geom& g, const flow_ctrl& ctrl, const flow_state&
     held.assign(n + 1, 0.0);
     const bool three = ctrl.time_levels == 2 && fs.h2.size() >= static_cast<std::size_t>(g.ncells_total);
     if (!three) return;
-    const double t0 = ctrl.tcoef_new, t1 = ctrl.tcoef_old, t2 = ctrl.tcoef_older;
     const bool bed = fs.bed_step && fs.bed_water.size() >= n && fs.floor_water.size() >= n;
     const double rdt = 1.0 / static_cast<double>(ctrl.dtime);
     each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
         if (fs.iwet(p) != 1) return;
         const double h = fs.h(p), h1 = fs.h1(p), h2 = fs.h2(p);
+        const time_weights w = cell_time_weights(ctrl, fs, p);
+        const double t0 = w.t0, t1 = w.t1, t2 = w.t2;
         double dh = t0 * h - t1 * h1 + t2 * h2;
         if (rain != nullptr) dh -= (*rain)(p);
         const double a = held_area(g, rm, p);
@@ -289,13 +293,14 @@ void sal_rows_rest(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& 
     ss.row_sp.resize(static_cast<std::size_t>(n) + 1);
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     const bool three = ctrl.time_levels == 2 && fs.h2.size() >= nt && ss.sal2.size() >= nt;
-    const double t1 = three ? ctrl.tcoef_old : 1.0, t2 = three ? ctrl.tcoef_older : 0.0;
     const double rdt = 1.0 / static_cast<double>(ctrl.dtime);
     each_cell(1, n, work_kind::light_cells, [&](int p) {
         double& dp = ss.row_sp[static_cast<std::size_t>(p)];
         double& ds = ss.row_su[static_cast<std::size_t>(p)];
         dp = ds = 0.0;
         if (fs.iwet(p) != 1) return;
+        const time_weights w = cell_time_weights(ctrl, fs, p);
+        const double t1 = three ? w.t1 : 1.0, t2 = three ? w.t2 : 0.0;
         const double a = held_area(g, rm, p);
         const double h2 = three ? static_cast<double>(fs.h2(p)) : 0.0;
         // -A (t1 h1 - t2 h2 + P) / dt - r: with the whole of r, -(A t0 h / dt + sum_k F_k) + bed

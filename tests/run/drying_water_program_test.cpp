@@ -26,26 +26,10 @@ namespace {
 // cell string 1 of w.bid.
 template <class Bed>
 std::string flat_grid(bool mesh, int nx, int ny, float d, Bed bed) {
-    std::ostringstream f;
     if (!mesh)
         return beach_cart(nx, ny, d, d, [&](int i) { return bed(d * (static_cast<float>(i) - 0.5f)); });
-    auto node = [&](int i, int j) { return 1 + i + j * (nx + 1); };
-    f << "MESH2D\n";
-    int e = 0;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), q = node(i, j + 1);
-            f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << c << " 1\n";
-            f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << q << " 1\n";
-        }
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= nx; ++i)
-            f << "ND " << node(i, j) << ' ' << d * static_cast<float>(i) << ' ' << d * static_cast<float>(j)
-              << ' ' << bed(d * static_cast<float>(i)) << '\n';
-    f << "NS";
-    for (int j = 0; j <= ny; ++j) f << ' ' << (j == ny ? -node(0, j) : node(0, j));
-    f << '\n';
-    return f.str();
+    return split_square_mesh(
+        nx, ny, d, [&](float x, float) { return bed(x); }, mesh_edge_string(nx, true, 0, ny));
 }
 
 class DryingWater : public program_fixture, public ::testing::WithParamInterface<bool> {

@@ -32,24 +32,9 @@ float bed_depth(float x) {
 }
 
 std::string bay_2dm() {
-    std::ostringstream f;
-    f << "MESH2D\n";
-    const auto node = [](int i, int j) { return 1 + i + j * (nx + 1); };
-    int e = 0;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
-            f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << c << " 1\n";
-            f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << d << " 1\n";
-        }
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= nx; ++i)
-            f << "ND " << node(i, j) << ' ' << side * i << ' ' << side * j << ' ' << bed_depth(side * i)
-              << '\n';
-    f << "NS";
-    for (int j = 0; j <= ny; ++j) f << ' ' << (j == ny ? -node(0, j) : node(0, j));
-    f << '\n';
-    return f.str();
+    return qel::runtest::split_square_mesh(
+        nx, ny, side, [](float x, float) { return bed_depth(x); },
+        qel::runtest::mesh_edge_string(nx, true, 0, ny));
 }
 
 

@@ -119,6 +119,41 @@ std::string beach_cart(int nx, int ny, Size dx, Size dy, Depth depth) {
     return cart.str();
 }
 
+// A 2dm mesh of nx x ny squares of side d, each split into two triangles
+// along its diagonal from the south-west corner, node (i, j) numbered
+// 1 + i + j (nx + 1) at (d i, d j) with the bed depth depth(x, y) (m,
+// positive down), followed by `strings` (its node string lines).
+template <class Size, class Depth>
+std::string split_square_mesh(int nx, int ny, Size d, Depth depth, const std::string& strings) {
+    const auto node = [nx](int i, int j) { return 1 + i + j * (nx + 1); };
+    std::ostringstream f;
+    f << "MESH2D\n";
+    int e = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), q = node(i, j + 1);
+            f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << c << " 1\n";
+            f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << q << " 1\n";
+        }
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            f << "ND " << node(i, j) << ' ' << d * static_cast<Size>(i) << ' ' << d * static_cast<Size>(j)
+              << ' ' << depth(d * static_cast<Size>(i), d * static_cast<Size>(j)) << '\n';
+    return f.str() + strings;
+}
+
+// The node string line of the nodes (i, j) of a split_square_mesh of nx
+// columns from `from` to `to` (inclusive), one index fixed: along the west
+// edge (i = 0, j from..to) or the south edge (j = 0, i from..to).
+inline std::string mesh_edge_string(int nx, bool west, int from, int to) {
+    std::string s = "NS";
+    for (int k = from; k <= to; ++k) {
+        const int id = west ? 1 + k * (nx + 1) : 1 + k;
+        s += " " + std::to_string(k == to ? -id : id);
+    }
+    return s + "\n";
+}
+
 // The inputs of a small coupled beach: 1:40, 40 x 6 cells of 3 m across and
 // 25 m along the shore, from 3 m depth to dry land (beach.cart); beach.bid
 // with the strings 1 the seaward column, 2 the south row, 3 the north row;

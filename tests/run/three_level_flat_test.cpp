@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hydro/time_weights.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
 #include "model_steps.hpp"
@@ -52,10 +53,12 @@ storage step_storage(const qel::model& m) {
     const qel::flow_state& f = m.flow;
     const qel::sal_state& s = m.salst;
     const bool three = m.ctrl.time_levels == 2;
-    const double c0 = three ? m.ctrl.tcoef_new : 1.0, c1 = three ? m.ctrl.tcoef_old : 1.0,
-                 c2 = three ? m.ctrl.tcoef_older : 0.0;
     storage t;
     for (int i = 1; i <= m.grid.ncells; ++i) {
+        // each cell's own weights: a cell that wets or dries takes the
+        // two-level form
+        const qel::time_weights w = qel::cell_time_weights(m.ctrl, f, i);
+        const double c0 = three ? w.t0 : 1.0, c1 = three ? w.t1 : 1.0, c2 = three ? w.t2 : 0.0;
         const double a = m.grid.areap(i);
         t.water += a * (c0 * f.h(i) - c1 * f.h1(i) + c2 * f.h2(i));
         t.salt += a * (c0 * f.h(i) * s.sal(i) - c1 * f.h1(i) * s.sal1(i) + c2 * f.h2(i) * s.sal2(i));

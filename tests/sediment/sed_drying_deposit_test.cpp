@@ -190,8 +190,14 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     // c1 m - c3 m1, which differs from the water's m by -c3 (m - m1): that
     // load settles on a drying cell's bed, and the balance log's cumulative
     // rows count it.
+    // b of each cell's form in the step just taken (c1 = 1 + b, c3 = b; a
+    // cell that wets or dries keeps its water in the two-level form, b = 0)
     const bool three = m.ctrl.time_levels == 2;
-    const double c1 = three ? m.ctrl.tcoef_new : 1.0, c3 = three ? m.ctrl.tcoef_older : 0.0;
+    const auto b_of = [&](int i) {
+        if (!three) return 0.0;
+        return fs.tb.size() >= static_cast<std::size_t>(i) ? static_cast<double>(fs.tb(i))
+                                                           : static_cast<double>(m.ctrl.tcoef_older);
+    };
     std::vector<double> mass(static_cast<std::size_t>(n * nsed) + 1, 0.0), load(mass.size(), 0.0),
         stack(mass.size(), 0.0);
     std::vector<double> bed(static_cast<std::size_t>(n) + 1, 0.0);
@@ -209,7 +215,7 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
                 const double m0 =
                     fs.iwet(i) != 0 ? g.areap(i) * static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
                                     : 0.0;
-                load[at(i, k)] = fs.iwet(i) != 0 ? c1 * m0 - c3 * mass[at(i, k)] : 0.0;
+                load[at(i, k)] = fs.iwet(i) != 0 ? (1.0 + b_of(i)) * m0 - b_of(i) * mass[at(i, k)] : 0.0;
                 mass[at(i, k)] = m0;
                 if (graded) stack[at(i, k)] = content(i, k);
             }

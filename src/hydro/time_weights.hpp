@@ -1,0 +1,41 @@
+#pragma once
+// The weights of the storage terms of a step of the three-level scheme,
+// cell by cell. Plain inline code.
+#include <cstddef>
+
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+
+namespace qel {
+
+// t0 x - t1 x1 + t2 x2, the storage term of one cell.
+struct time_weights {
+    float t0, t1, t2;
+};
+
+// The weights of active cell i. A cell keeps its water from one step to
+// the next as a x - b x1: (a, b) = (1 + w/2, w/2) where its storage term is
+// three-level, (1, 0) where it is two-level (flow_state::tb, tb1: b of the
+// step in hand and of the last step, set by step_time_levels). The storage
+// term of a step is the water of its form less that of the last step's,
+//   t0 x - t1 x1 + t2 x2 = (a x - b x1) - (a1 x1 - b1 x2):
+//   t0 = 1 + b, t1 = 1 + b + b1, t2 = b1,
+// so that over any run of steps the terms of a cell sum to the water of
+// its last step's form less that of its first, whatever the forms between.
+// Where the per-cell forms are not set (a ghost cell, a two-level run), the
+// run's weights fc.tcoef_*.
+inline time_weights cell_time_weights(const flow_ctrl& fc, const flow_state& fs, int i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    if (i >= 1 && k <= fs.tb.size() && k <= fs.tb1.size()) {
+        const float b = fs.tb(i), b1 = fs.tb1(i);
+        return {1.0f + b, 1.0f + b + b1, b1};
+    }
+    return {fc.tcoef_new, fc.tcoef_old, fc.tcoef_older};
+}
+
+// The change t0 x - t1 x1 + t2 x2 in double (three_level_change).
+inline double three_level_change(const time_weights& w, float x, float x1, float x2) {
+    return static_cast<double>(w.t0) * x - static_cast<double>(w.t1) * x1 + static_cast<double>(w.t2) * x2;
+}
+
+}  // namespace qel
