@@ -16,8 +16,9 @@ struct time_weights {
 // The weights of active cell i. A cell keeps its water from one step to
 // the next as a x - b x1: (a, b) = (1 + w/2, w/2) where its storage term is
 // three-level, (1, 0) where it is two-level (flow_state::tb, tb1: b of the
-// step in hand and of the last step, set by step_time_levels). The storage
-// term of a step is the water of its form less that of the last step's,
+// step in hand and of the last step, set by step_time_levels and
+// water_held_at_start). The storage term of a step is the water of its
+// form less that of the last step's,
 //   t0 x - t1 x1 + t2 x2 = (a x - b x1) - (a1 x1 - b1 x2):
 //   t0 = 1 + b, t1 = 1 + b + b1, t2 = b1,
 // so that over any run of steps the terms of a cell sum to the water of

@@ -92,15 +92,12 @@ void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs) {
     fc.time_levels = three || before ? 2 : 1;
     const std::size_t size = static_cast<std::size_t>(n);
     if (fs.tb.size() != size) fs.tb.resize(size);
-    if (fs.tb1.size() != size) fs.tb1.resize(size);
-    const bool flags = fs.iwet1.size() >= size && fs.iwet2.size() >= size;
+    const bool flags = fs.iwet1.size() >= size;
     const float half = fc.weighting / 2.0f;
-    // b of each cell, this step's and the last step's (the wet states it
-    // started from, iwet1 against iwet2)
-    each_cell(1, n, work_kind::light_cells, [&](int i) {
-        fs.tb(i) = three && flags && fs.iwet(i) == fs.iwet1(i) ? half : 0.0f;
-        fs.tb1(i) = before && flags && fs.iwet1(i) == fs.iwet2(i) ? half : 0.0f;
-    });
+    // b of each cell in this step (the last step's, tb1, water_held_at_start
+    // set from the wet states that step started from)
+    each_cell(1, n, work_kind::light_cells,
+              [&](int i) { fs.tb(i) = three && flags && fs.iwet(i) == fs.iwet1(i) ? half : 0.0f; });
 }
 
 const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
@@ -108,11 +105,15 @@ const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, 
     const int n = g.ncells;
     const std::size_t size = static_cast<std::size_t>(n);
     if (fs.held_start.size() != size) fs.held_start.resize(size);
+    if (fs.tb1.size() != size) fs.tb1.resize(size);
     const bool flags = fs.iwet1.size() >= size && fs.iwet2.size() >= size && fs.h2.size() >= size;
     const bool before = fc.levels_before == 2 && flags;
     const float half = fc.weighting / 2.0f;
+    // b1 of each cell, the form it kept its water in through the last step
+    // (iwet1 against iwet2), and the water that form holds
     each_cell(1, n, work_kind::light_cells, [&](int i) {
         const float b1 = before && fs.iwet1(i) == fs.iwet2(i) ? half : 0.0f;
+        fs.tb1(i) = b1;
         fs.held_start(i) = b1 > 0.0f ? (1.0f + b1) * fs.h1(i) - b1 * fs.h2(i) : fs.h1(i);
     });
     return &fs.held_start;

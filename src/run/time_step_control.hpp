@@ -50,16 +50,20 @@ void advance_time(flow_ctrl& fc);
 // keeps its water in the three-level form in it where, besides, its wet
 // state did not change at the step's start (iwet, iwet1): a cell that wets
 // or dries joins or leaves the continuity with older levels that did not
-// hold its water as a wet cell's do. Sets the forms of the step and of the
-// last one cell by cell (flow_state::tb, tb1; cell_time_weights) and the
+// hold its water as a wet cell's do. Sets the form of the step cell by
+// cell (flow_state::tb; the last step's, tb1, water_held_at_start set
+// before the step's wet/dry state: cell_time_weights takes both) and the
 // scheme of the step's terms, time_levels 2 where the step or the last
 // one is three-level. A two-level run is left as it is.
 void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs);
 
-// The water each active cell of a three-level run holds at the start of the
-// step, as a depth, (1 + b1) h1 - b1 h2 with b1 the cell's form in the last
-// step (step_time_levels), into fs.held_start; null for a two-level run,
-// else &fs.held_start (flow_wetdry's `water`).
+// The form each active cell of a three-level run kept its water in through
+// the last step, b1 (w/2 where that step was three-level and the cell's
+// wet state did not change at its start, iwet1 against iwet2, else 0),
+// into fs.tb1, and the water it holds at the start of the step, as a
+// depth, (1 + b1) h1 - b1 h2, into fs.held_start; null for a two-level
+// run, else &fs.held_start (flow_wetdry's `water`). Called before
+// step_time_levels.
 const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
 
 // The test of the time loop: true while the time lies before time_end by
