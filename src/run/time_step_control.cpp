@@ -86,10 +86,18 @@ void advance_time(flow_ctrl& fc) {
 void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs) {
     if (!(fc.weighting > 1.0e-4f)) return;
     const int n = g.ncells;
-    const bool three = fc.time_levels == 2;
+    // The step after a change of its length takes the flow's and the
+    // salinity's plain two-level terms (time_levels 1), as advance_time
+    // gave it, while the cells keep their forms from their wet states: the
+    // sediment's concentrations take them through it, and the flow the step
+    // after. Carried from one form to the other at such a step, every
+    // cell's level was pushed on by half its last change, and a step
+    // doubled back to 900 s no longer converged on a mesh.
+    const bool resized = fc.time_levels == 1 && fc.nstep + fc.nstep_before > 1;
+    const bool three = fc.time_levels == 2 || resized;
     const bool before = fc.levels_before == 2;
     fc.levels_kept = three ? 2 : 1;
-    fc.time_levels = three || before ? 2 : 1;
+    fc.time_levels = !resized && (three || before) ? 2 : 1;
     const std::size_t size = static_cast<std::size_t>(n);
     if (fs.tb.size() != size) fs.tb.resize(size);
     const bool flags = fs.iwet1.size() >= size;

@@ -54,7 +54,9 @@ void advance_time(flow_ctrl& fc);
 // cell (flow_state::tb; the last step's, tb1, water_held_at_start set
 // before the step's wet/dry state: cell_time_weights takes both) and the
 // scheme of the step's terms, time_levels 2 where the step or the last
-// one is three-level. A two-level run is left as it is.
+// one is three-level, but 1 in the step after a change of the step's
+// length, whose flow takes the plain two-level terms. A two-level run is
+// left as it is.
 void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs);
 
 // The form each active cell of a three-level run kept its water in through
