@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@ std::string trimmed(std::string_view s) {
 }
 
 // A rate in its field of 10 with two decimals where they show it whole;
-// a smaller rate (0.004 m/hr) with the digits it needs, never as 0.00.
+// a smaller rate (0.004 m/hr), or one too large for the field, with the
+// digits it needs, never as 0.00 or stars.
 std::string rate_field(float v) {
     const std::string f = format_f(v, 10, 2);
-    if (std::fabs(std::stod(f) - v) <= 1.0e-6f * std::fabs(v)) return f;
+    if (f.find('*') == std::string::npos && std::fabs(std::strtod(f.c_str(), nullptr) - v) <= 1.0e-6f * std::fabs(v))
+        return f;
     const std::string t = number_text(v);
     return t.size() < 10 ? std::string(10 - t.size(), ' ') + t : t;
 }

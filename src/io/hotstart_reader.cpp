@@ -152,6 +152,20 @@ void say_level_not_used(const kolf_source& src, const flow_state& fs) {
     }
 }
 
+// A dataset's time the run would start from: a number of hours at or after
+// the start of the clock. Not a number, an infinity or a time before 0 ends
+// the run, naming the file, the dataset and the value (-999, the time of a
+// dataset that has none, was already said and leaves the start to the
+// other datasets or the solution file).
+void check_start_time(const kolf_source& src, std::string_view name, float time) {
+    if (time == kolf_no_time) return;
+    if (std::isfinite(time) && time >= 0.0f) return;
+    diag_error("Invalid time in hot start file: " + src.shown,
+               "  Dataset: " + src.path(name) + "/Times, last step: " + free_number(time) + " hrs",
+               "  The run would start from it: a hot start time is a number of hours, 0 or more,",
+               "  before the end of the run");
+}
+
 void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     flow_state& fs = f.flow;
     const std::size_t n = fs.p.size();
@@ -159,6 +173,7 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     int nsteps = 0;
     for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
         if (!src.scal(name, fs.eta, hs.ic_time, &nsteps)) continue;
+        check_start_time(src, name, hs.ic_time);
         // -999, the level written for dry cells, lies inside
         check_cell_values(src.g, fs.eta, src.shown, src.path(name), "water level",
                           card_range::between(-max_ic_level, max_ic_level));
@@ -172,6 +187,7 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
 
     float t_loc = -1.0f;
     if (src.scal("Water_Pressure", fs.p, t_loc)) {
+        check_start_time(src, "Water_Pressure", t_loc);
         // p = g eta, so about the same bound as the level
         check_cell_values(src.g, fs.p, src.shown, src.path("Water_Pressure"), "water pressure",
                           card_range::between(-1.0e5, 1.0e5));
@@ -189,8 +205,12 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     std::string vel_path;
     if (src.vec("Current_Velocity", fs.u, fs.v, t_loc)) {
         vel_path = src.path("Current_Velocity");
+        check_start_time(src, "Current_Velocity", t_loc);
     } else if (src.scal("u", fs.u, t_loc)) {
-        if (src.scal("v", fs.v, t_loc)) vel_path = src.path("v");
+        if (src.scal("v", fs.v, t_loc)) {
+            vel_path = src.path("v");
+            check_start_time(src, "v", t_loc);
+        }
     }
     hs.vel_read = !vel_path.empty();
     if (hs.vel_read)
@@ -417,6 +437,17 @@ float read_last_out_time(const hotstart_solution& sol) {
             std::vector<double> times(static_cast<std::size_t>(n));
             ko_read_dataset_times(group, n, times, status);
             if (status >= 0) last = static_cast<float>(times.back());
+            // the run may start from it, as from a hot start file's own time
+            if (status >= 0 && !(std::isfinite(last) && last >= 0.0f)) {
+                const float bad = last;
+                ko_close_group(group, status);
+                ko_close_file(file, status);
+                diag_error("Invalid time in solution file: " + sol.file,
+                           "  Dataset: " + label + name + "/Times, last step: " + free_number(bad) + " hrs",
+                           "  A run continued from its hot start goes on after the last time of its "
+                           "solution file:",
+                           "  a number of hours, 0 or more");
+            }
         }
         ko_close_group(group, status);
         break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,7 +77,11 @@ float record_hours(double secs) {
     return static_cast<float>(secs) / 3600.0f;
 }
 double shown_hours(double secs) {
-    return std::stod(format_f(static_cast<double>(record_hours(secs)), 10, 4));
+    // (a time past the field, 100,000 h and more, is shown as stars: the
+    // time itself stands for it)
+    const std::string f = format_f(static_cast<double>(record_hours(secs)), 10, 4);
+    if (f.find('*') != std::string::npos) return static_cast<double>(record_hours(secs));
+    return std::strtod(f.c_str(), nullptr);
 }
 
 // One record of a value of the water: at a cell that holds no water the

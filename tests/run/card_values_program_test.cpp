@@ -113,6 +113,12 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
          refused("WALL_FRICTION_FACTOR -3", "WALL_FRICTION_FACTOR must be at least 0: -3")},
         {"NegativeRain", "RAIN_VALUE -0.1 m/hr\n", 1,
          refused("RAIN_VALUE -0.1 m/hr", "RAIN_VALUE must be at least 0: -0.1")},
+        // a rate past the summary's field is summarised in full (it ended
+        // the run with "ERROR: stod", naming no card)
+        {"RainPastTheSummaryField", "RAIN_VALUE 1e10 m/hr\n", 0,
+         {"  Precipitation:               1e+10 m/hr"},
+         "",
+         {"ERROR: stod"}},
         {"NegativeEvaporation", "EVAPORATION_VALUE -0.1\n", 1,
          refused("EVAPORATION_VALUE -0.1", "EVAPORATION_VALUE must be at least 0: -0.1")},
         {"NegativeRamp", "DURATION_RAMP -1 hrs\n", 1,

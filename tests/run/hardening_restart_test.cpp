@@ -106,6 +106,27 @@ void set_restart_time(const fs::path& file, double t) {
     H5Fclose(f);
 }
 
+// Every entry of the times of each dataset under Datasets set to `t`.
+void set_dataset_times(const fs::path& file, double t) {
+    const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    int changed = 0;
+    for (const char* name : {"Water_Elevation", "Water_Pressure", "Current_Velocity", "Wet", "Salinity"}) {
+        const std::string path = std::string("Datasets/") + name + "/Times";
+        if (H5Lexists(f, ("Datasets/" + std::string(name)).c_str(), H5P_DEFAULT) <= 0) continue;
+        const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+        if (d < 0) continue;
+        const hid_t space = H5Dget_space(d);
+        std::vector<double> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(space)), t);
+        EXPECT_GE(H5Dwrite(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0) << path;
+        H5Sclose(space);
+        H5Dclose(d);
+        ++changed;
+    }
+    H5Fclose(f);
+    EXPECT_GE(changed, 2);
+}
+
 // The group Hot_Start_Grid replaced by a soft link to itself.
 void grid_link_loop(const fs::path& file) {
     const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
@@ -263,6 +284,20 @@ TEST_F(RestartState, DamagedRunningStateIsRefusedOrSaidAndTheSoundOneContinuesBi
          {"WARNING: The running state of hot start file spoiled.h5 is not read",
           "  Its time, 1 hrs, is not that of the file's datasets, 0.05 hrs",
           "  The run goes on from the file's datasets alone, not exactly as the run that wrote it"}},
+        // a time the run cannot start from is no time of 0 (the run went on
+        // from the state at 0.05 h as if it were the start of the run)
+        {"dataset_times_nan",
+         [nan](const fs::path& f) { set_dataset_times(f, nan); },
+         1,
+         {"ERROR: Invalid time in hot start file: spoiled.h5",
+          "  Dataset: Datasets/Water_Elevation/Times, last step: NaN hrs",
+          "  The run would start from it: a hot start time is a number of hours, 0 or more,",
+          "  before the end of the run"}},
+        {"dataset_times_before_zero",
+         [](const fs::path& f) { set_dataset_times(f, -5.0); },
+         1,
+         {"ERROR: Invalid time in hot start file: spoiled.h5",
+          "  Dataset: Datasets/Water_Elevation/Times, last step: -5.0 hrs"}},
         {"grid_link_loop",
          grid_link_loop,
          1,
