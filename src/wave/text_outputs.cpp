@@ -11,6 +11,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/own_files.hpp"
 #include "control/temp_names.hpp"
 #include "wave/setup_outputs.hpp"
 #include "wave/wave_console.hpp"
@@ -42,7 +43,9 @@ void wave_text_file::append(const std::string& name) {
     whole_ = std::filesystem::exists(name, ec) ? std::filesystem::file_size(name, ec) : 0;
     if (ec) whole_ = 0;
     out_ = std::make_shared<wave_text_sink>();
-    out_->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // the file the run wrote before under this name, or one it takes up
+    // now (own_files.hpp)
+    out_->fd = own_file_open(name, O_WRONLY | O_CREAT | O_APPEND);
     if (out_->fd < 0) fail();
 }
 
@@ -102,6 +105,7 @@ void wave_text_file::rename_now() {
     if (!out_ || tmp_.empty()) return;
     flush_whole();
     std::error_code ec;
+    own_file_becomes(name_, tmp_);
     std::filesystem::rename(tmp_, name_, ec);
     if (ec) {
         const std::string tmp = tmp_;
