@@ -119,13 +119,6 @@ void own_file_becomes(const std::string& file, const std::string& made) {
     note(key_of(file), st, false);
 }
 
-void own_file_note(const std::string& file, int fd) {
-    if (!noting(file)) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    note(key_of(file), st, is_link(file));
-}
-
 int own_file_try_open(const std::string& file, int flags, std::string* refused) {
     if (refused != nullptr) refused->clear();
     constexpr int always = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -161,8 +154,9 @@ int own_file_try_open(const std::string& file, int flags, std::string* refused) 
     // nothing any more (the file removed), a file made new under it.
     struct stat gone {};
     const bool remake = (flags & O_CREAT) != 0 && ::lstat(file.c_str(), &gone) != 0 && errno == ENOENT;
-    const int open_flags = remake ? (flags & ~O_TRUNC) | always | O_EXCL | O_NOFOLLOW
-                                  : (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | always | (had.link ? 0 : O_NOFOLLOW);
+    const int open_flags =
+        remake ? (flags & ~O_TRUNC) | always | O_EXCL | O_NOFOLLOW
+               : (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | always | (had.link ? 0 : O_NOFOLLOW);
     const int fd = ::open(file.c_str(), open_flags, 0666);
     if (fd >= 0 && remake) {
         struct stat st {};
@@ -214,7 +208,8 @@ std::string own_file_refusal(const std::string& file) {
 void own_file_refused_stop(const std::string& file) {
     const std::string why = own_file_refusal(file);
     if (why.empty()) return;
-    diag_error("Could not write file: " + file, "  " + why, "  Nothing was written through it; the run stops");
+    diag_error("Could not write file: " + file, "  " + why,
+               "  Nothing was written through it; the run stops");
 }
 
 void own_files_clear() {

@@ -32,10 +32,6 @@ namespace qel {
 // it wrote and renames over it next): from then on the name is that file's.
 void own_file_becomes(const std::string& file, const std::string& made);
 
-// The descriptor `fd` (opened by the caller on `file`) is the run's file
-// under that name from now on.
-void own_file_note(const std::string& file, int fd);
-
 // Opens `file` (flags of open(2): O_WRONLY | O_APPEND, O_RDWR or O_RDONLY;
 // O_CREAT only makes a file for a name not noted) as said above. Never
 // throws: -1 when it cannot be opened (errno) or is refused, with *refused

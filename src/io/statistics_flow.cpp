@@ -221,8 +221,10 @@ const std::string& stat_file_batch::file() {
             for (ssize_t done = 0; copied && done < n;) {
                 const ssize_t w = ::write(to, buf + done, static_cast<std::size_t>(n - done));
                 if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) copied = false;
-                else done += w;
+                if (w <= 0)
+                    copied = false;
+                else
+                    done += w;
             }
         }
         const int e = errno;

@@ -67,7 +67,8 @@ void text_file_append(const std::string& file, std::string_view text) {
         if (fd >= 0) ::close(fd);
         diag_error("Could not write file: ", file, "  The file keeps the records written before");
     }
-    if (::close(fd) != 0) diag_error("Could not write file: ", file, "  The file keeps the records written before");
+    if (::close(fd) != 0)
+        diag_error("Could not write file: ", file, "  The file keeps the records written before");
 }
 
 text_file_appender::text_file_appender(const std::string& file)

@@ -250,7 +250,8 @@ H5FD_t* rd_open(const char* name, unsigned flags, hid_t /*fapl*/, haddr_t maxadd
     // one it takes up now (own_files.hpp), checked on the descriptor itself
     // before a byte is read or written; a file the run makes is made here.
     std::string refused;
-    const int fd = (flags & H5F_ACC_CREAT) ? open(name, o | O_CLOEXEC, 0666) : own_file_try_open(name, o, &refused);
+    const int fd =
+        (flags & H5F_ACC_CREAT) ? open(name, o | O_CLOEXEC, 0666) : own_file_try_open(name, o, &refused);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0) {

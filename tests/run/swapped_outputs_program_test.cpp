@@ -31,8 +31,9 @@ protected:
         copy_example("basin", "basin.qecards",
                      {{"DURATION_RUN 6.0 hrs", "DURATION_RUN 1.0 hrs"},
                       {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.05"},
-                      {"END_PARAMETERS", "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 120 sec\n"
-                                         "ELEV_OBS_CELLS_BEGIN\n1\n2\nELEV_OBS_CELLS_END\nEND_PARAMETERS"}});
+                      {"END_PARAMETERS",
+                       "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 120 sec\n"
+                       "ELEV_OBS_CELLS_BEGIN\n1\n2\nELEV_OBS_CELLS_END\nEND_PARAMETERS"}});
         fs::permissions(dir_, fs::perms::all);
     }
 
@@ -93,7 +94,8 @@ TEST_F(SwappedOutputs, AnOutputSwappedBetweenTwoRecordsStopsTheRunAndWritesNothi
         {"a model-data file, for a link to a text file", "basin_vel.h5", 60, "link", notes,
          "a link to " + notes.string() + " that user " + link_by + " made was put in its place"},
     };
-    const std::string notes_text = qel::testfiles::file_text(notes), other_bytes = qel::testfiles::file_text(other);
+    const std::string notes_text = qel::testfiles::file_text(notes),
+                      other_bytes = qel::testfiles::file_text(other);
     for (const swap_case& r : rows) {
         SCOPED_TRACE(r.name);
         lay_out();
@@ -104,8 +106,10 @@ TEST_F(SwappedOutputs, AnOutputSwappedBetweenTwoRecordsStopsTheRunAndWritesNothi
                                             "  Nothing was written through it; the run stops"}))
             << qel::testfiles::file_text(dir_ / "stdout.txt");
         // the file the swap led to: its bytes and its mode
-        EXPECT_EQ(qel::testfiles::file_text(notes), notes_text);
-        EXPECT_EQ(qel::testfiles::file_text(other), other_bytes);
+        const std::string notes_now = qel::testfiles::file_text(notes),
+                          other_now = qel::testfiles::file_text(other);
+        EXPECT_TRUE(notes_now == notes_text) << notes_now.size() << " bytes, not " << notes_text.size();
+        EXPECT_TRUE(other_now == other_bytes) << other_now.size() << " bytes, not " << other_bytes.size();
         struct stat st {};
         ASSERT_EQ(::stat(notes.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
