@@ -15,6 +15,12 @@ The writers: the flow's model-data outputs, the hot start and the
 statistics of a basin; the wave model's model-data file and text files
 (examples/wave-beach); the wave model-data file of a coupled run
 (examples/plane-beach). Prints the kills, files checked and faults by kind.
+With --planted n, n runs of the basin more each have one output (a text
+file appended to or a model-data file opened for each record) swapped by
+the probe, just before a chosen write to it, for a link (of user 65534 when
+run as root) or another file (a hard link) leading to a file of the run's
+user: the run must stop with exit status 1 naming the file, or end when no
+record followed the swap, and the file led to must keep its bytes and mode.
 
   scripts/kill_stress.py --qel build/qel --probe build/tests/libqel_kill_probe.so \
       --kills 1000 --jobs 4
@@ -175,6 +181,58 @@ def one_kill(case, a, work, k, rng_seed):
     return case.name, target, at, checked, faults, True
 
 
+def lay_planted(d):
+    lay_basin(d)
+    edit(os.path.join(d, "busy.qecards"),
+         [(r"END_PARAMETERS", "GLOBAL_SUPER_FILES ON\nTIME_SERIES_INCREMENT 120 sec\n"
+           "ELEV_OBS_CELLS_BEGIN\n1\n2\nELEV_OBS_CELLS_END\nEND_PARAMETERS")])
+    os.chmod(d, 0o777)
+
+
+def planted_runs(a, work, n):
+    """Links and files planted after the set-up: (runs, stopped, ended, faults)."""
+    targets = ["busy_wse.h5", "busy_vel.h5", "busy_eta.dat", "busy_vel.dat", "busy_eta.txt", "busy_u.txt"]
+    ref = os.path.join(work, "planted-ref")
+    writes = {}
+    for t in targets:
+        shutil.rmtree(ref, ignore_errors=True)
+        lay_planted(ref)
+        cnt = os.path.join(work, "planted-count")
+        if run(ref, "busy.qecards", a.qel, a.probe, t, 0, cnt) != 0:
+            sys.exit("planted: the uninterrupted run failed")
+        writes[t] = int(open(cnt).read())
+    rng = random.Random(a.seed + 1)
+    stopped = ended = 0
+    faults = []
+    for k in range(n):
+        t, kind = rng.choice(targets), rng.choice(["link", "hard"])
+        at = rng.randint(2, writes[t])
+        d, victim = os.path.join(work, "p%04d" % k), os.path.join(work, "p%04d-victim" % k)
+        lay_planted(d)
+        os.makedirs(victim)
+        to = os.path.join(victim, "other" + os.path.splitext(t)[1])
+        shutil.copyfile(os.path.join(ref, t), to)
+        os.chmod(to, 0o600)
+        before = open(to, "rb").read()
+        env = dict(os.environ, LD_PRELOAD=a.probe, QEL_SWAP_FILE=t, QEL_SWAP_AT=str(at), QEL_SWAP_KIND=kind,
+                   QEL_SWAP_TO=to, QEL_SWAP_UID="65534")
+        r = subprocess.run([a.qel, "busy.qecards"], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=900)
+        said = "ERROR: Could not write file: %s\n  It is no longer the file this run writes: " % t
+        if open(to, "rb").read() != before or os.stat(to).st_mode & 0o7777 != 0o600:
+            faults.append("%s %s at write %d: the file it led to was changed" % (t, kind, at))
+        elif r.returncode == 1 and said in r.stdout:
+            stopped += 1
+        elif r.returncode == 0:
+            ended += 1  # no record of the file followed the swap
+        else:
+            faults.append("%s %s at write %d: exit %d %s" % (t, kind, at, r.returncode, r.stdout[-300:]))
+        if not a.keep:
+            shutil.rmtree(d, ignore_errors=True)
+            shutil.rmtree(victim, ignore_errors=True)
+    return n, stopped, ended, faults
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--qel", default=os.path.join(ROOT, "build", "qel"))
@@ -187,12 +245,13 @@ def main():
                     help="continue (or start again) after every n-th kill only (default: every kill)")
     ap.add_argument("--work", default=None)
     ap.add_argument("--keep", action="store_true", help="keep each kill's folder")
+    ap.add_argument("--planted", type=int, default=0, help="runs with an output swapped after the set-up")
     a = ap.parse_args()
     a.qel = os.path.abspath(a.qel)
     a.probe = os.path.abspath(a.probe)
     work = a.work or tempfile.mkdtemp(prefix="qel_kill_stress_")
     os.makedirs(work, exist_ok=True)
-    cases = [Case(n, work, a) for n in a.cases.split(",")]
+    cases = [Case(n, work, a) for n in a.cases.split(",")] if a.kills else []
     for c in cases:
         print("%s: writes of the uninterrupted run: %s" % (c.name, c.writes), flush=True)
     rng = random.Random(a.seed)
@@ -225,9 +284,15 @@ def main():
     print("kills continued or started again and compared: %d" % conts)
     print("kills with a fault: %d" % bad_kills)
     print("faults by kind: %s" % (", ".join("%s %d" % kv for kv in sorted(kinds.items())) or "none"))
+    planted = planted_runs(a, work, a.planted) if a.planted else (0, 0, 0, [])
+    if a.planted:
+        for f in planted[3]:
+            print("FAULT planted %s" % f, flush=True)
+        print("outputs swapped after the set-up: %d (stopped naming the file %d, ended with no record after "
+              "the swap %d, faults %d)" % (planted[0], planted[1], planted[2], len(planted[3])))
     if not a.keep:
         shutil.rmtree(work, ignore_errors=True)
-    return 1 if bad_kills else 0
+    return 1 if bad_kills or planted[3] else 0
 
 
 if __name__ == "__main__":

@@ -531,6 +531,12 @@ void file_claims_on(bool on) {
     s.on = on;
 }
 
+bool file_claims_are_on() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.on;
+}
+
 claim_answer file_claim_take(const std::string& file, claim_fault* fault) {
     auto& s = state();
     std::lock_guard lock(s.mutex);

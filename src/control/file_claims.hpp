@@ -63,6 +63,7 @@ struct claim_fault {
 
 // (off again: a test that played another run)
 void file_claims_on(bool on = true);
+bool file_claims_are_on();
 
 // A run writes through no link that another user made where others may
 // have planted it: a link met on the way to a file the run writes (the

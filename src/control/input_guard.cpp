@@ -10,6 +10,7 @@
 
 #include "control/card_readers.hpp"
 #include "control/file_claims.hpp"
+#include "control/own_files.hpp"
 #include "control/line_reader.hpp"
 #include "control/log_defer.hpp"
 #include "control/messages.hpp"
@@ -507,6 +508,7 @@ unsigned long input_guard_changes() {
 void input_guard_clear() {
     ++known_files_changes;
     file_claims_drop_all();
+    own_files_clear();
     diag_set_log_guard(&log_is_input);
     auto& s = state();
     std::lock_guard lock(s.mutex);

@@ -1,7 +1,13 @@
 #include "io/ascii_dataset_writers.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +17,7 @@
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/own_files.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "io/text_output.hpp"
@@ -104,23 +111,29 @@ void write_step(std::string_view prefix, std::string_view dataset, std::string_v
         if (!super_file_lists(sup, file)) text_file_append(sup, super_data_line(file));
         return;
     }
-    // Step back over the closing line.
-    const auto size = fs::file_size(file, ec);
-    if (!ec && size >= 6) {
-        std::ifstream in(file, std::ios::binary);
+    // Step back over the closing line, in the file the run wrote before
+    // under the name (own_files.hpp): never one put in its place since.
+    const int fd = own_file_open(file, O_RDWR);
+    if (fd < 0) diag_error("Could not write file: ", file, "  " + std::string(std::strerror(errno)));
+    struct stat st {};
+    const off_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    if (size >= 6) {
         const std::size_t tail_len = size >= 7 ? 7 : 6;
-        in.seekg(static_cast<std::streamoff>(size - tail_len));
         std::string tail(tail_len, '\0');
-        in.read(tail.data(), static_cast<std::streamsize>(tail_len));
-        in.close();
+        const bool read = ::pread(fd, tail.data(), tail_len, size - static_cast<off_t>(tail_len)) ==
+                          static_cast<ssize_t>(tail_len);
         std::size_t cut = 0;
-        if (tail.ends_with("\nENDDS\n") || tail == "ENDDS\n")
+        if (read && (tail.ends_with("\nENDDS\n") || tail == "ENDDS\n"))
             cut = 6;
-        else if (tail.ends_with("ENDDS\r\n"))
+        else if (read && tail.ends_with("ENDDS\r\n"))
             cut = 7;
-        if (cut > 0) fs::resize_file(file, size - cut, ec);
-        if (ec) diag_error("Could not write file: ", file, "  " + ec.message());
+        if (cut > 0 && ::ftruncate(fd, size - static_cast<off_t>(cut)) != 0) {
+            const int e = errno;
+            ::close(fd);
+            diag_error("Could not write file: ", file, "  " + std::string(std::strerror(e)));
+        }
     }
+    ::close(fd);
     text_file_append(file, block);
 }
 

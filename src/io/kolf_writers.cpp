@@ -8,6 +8,7 @@
 
 #include "control/file_room.hpp"
 #include "control/messages.hpp"
+#include "control/own_files.hpp"
 #include "control/temp_names.hpp"
 #include "control/text_utils.hpp"
 #include "grid/geometry_unstruct.hpp"
@@ -62,6 +63,10 @@ public:
             fresh_ = temp_name_beside(file_, "part");
             fresh_held_.emplace(fresh_);
             target = fresh_;
+        } else {
+            // the file the run wrote before (own_files.hpp), also for HDF5's
+            // look at it before its driver opens it (and checks it again)
+            own_file_check(file_);
         }
         // the values (twice: a chunk of the dataset may take more than the
         // record), the time and the dataset's and file's own records
@@ -72,6 +77,8 @@ public:
         ko_open_or_create_file(target, fid_, st);
         if (st < 0) {
             fid_ = -1;
+            // (the name names another file than the run wrote: own_files.hpp)
+            own_file_refused_stop(target);
             fail(vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ", st);
         }
     }
@@ -133,6 +140,7 @@ public:
         if (st < 0) fail("Could not close model-data file of dataset: ", st);
         if (!fresh_.empty()) {
             std::error_code ec;
+            own_file_becomes(file_, fresh_);
             std::filesystem::rename(fresh_, file_, ec);
             if (ec) fail("Could not close model-data file of dataset: ", -1);
             fresh_held_->release();

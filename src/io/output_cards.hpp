@@ -16,6 +16,7 @@
 #include "control/array1.hpp"
 #include "io/output_points.hpp"
 #include "io/output_time_lists.hpp"
+#include "io/text_output.hpp"
 
 namespace qel {
 
@@ -148,7 +149,7 @@ struct output_ctl {
     std::vector<std::string> kolf_files;          // the model-data files the groups write (set-up)
     std::string super_file;                       // the ASCII output's super file (set-up)
     std::vector<std::string> dat_begun;           // ASCII dataset files written so far
-    std::shared_ptr<std::ofstream> tecplot_hist;  // history file, open from its first zone on
+    std::shared_ptr<text_file_appender> tecplot_hist;  // history file, open from its first zone on
     std::array<vec1<float>, 3> work;              // derived fields of one output call
 
     out_group& group(int no) { return groups[static_cast<std::size_t>(no - 1)]; }

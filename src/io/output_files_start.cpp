@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/messages.hpp"
+#include "control/own_files.hpp"
 #include "control/temp_names.hpp"
 #include "io/save_points.hpp"
 #include "kolf/kolf_errors.hpp"
@@ -48,6 +49,7 @@ bool existing_file(const std::string& file) {
 // Renames the finished temporary file over the file.
 void put_in_place(const std::string& tmp, const std::string& file) {
     std::error_code ec;
+    own_file_becomes(file, tmp);
     fs::rename(tmp, file, ec);
     if (ec) {
         std::error_code ignored;

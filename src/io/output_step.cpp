@@ -152,12 +152,12 @@ void write_tecplot_step(output_ctl& oc, const flow_ctrl& fc, const output_source
         // Opened before its first zone, at step 0 or at the first zone of a
         // hot-started run, which goes on after the zones before its start
         // (tecplot_history_continue).
-        auto hist = std::make_shared<std::ofstream>();
+        auto hist = std::make_shared<text_file_appender>();
         if (src.cold_start)
             *hist = open_tecplot_history(oc.tecplot_hist_file);
         else
-            hist->open(oc.tecplot_hist_file, std::ios::binary | std::ios::app);
-        if (!*hist) diag_error("Could not write file: ", oc.tecplot_hist_file);
+            *hist = text_file_appender(oc.tecplot_hist_file);
+        if (!hist->is_open()) diag_error("Could not write file: ", oc.tecplot_hist_file);
         oc.tecplot_hist = std::move(hist);
     }
     write_tecplot_zone(*oc.tecplot_hist, oc.tecplot_hist_file, f);

@@ -1,7 +1,12 @@
 #include "io/statistics_flow.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -10,6 +15,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/own_files.hpp"
 #include "control/team_region.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
@@ -199,11 +205,34 @@ const std::string& stat_file_batch::file() {
     held_ = std::make_unique<temp_file_held>(copy_);
     std::error_code ec;
     if (std::filesystem::exists(sc_.stat_file, ec)) {
-        std::filesystem::copy_file(sc_.stat_file, copy_, std::filesystem::copy_options::overwrite_existing,
-                                   ec);
-        if (ec)
+        // read from the file the run wrote before under the name, or took
+        // up (own_files.hpp): never one put in its place since
+        const int from = own_file_open(sc_.stat_file, O_RDONLY);
+        const int to = from < 0 ? -1 : ::open(copy_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        bool copied = to >= 0;
+        char buf[65536];
+        while (copied) {
+            const ssize_t n = ::read(from, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                copied = n == 0;
+                break;
+            }
+            for (ssize_t done = 0; copied && done < n;) {
+                const ssize_t w = ::write(to, buf + done, static_cast<std::size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0)
+                    copied = false;
+                else
+                    done += w;
+            }
+        }
+        const int e = errno;
+        if (to >= 0 && ::close(to) != 0) copied = false;
+        if (from >= 0) ::close(from);
+        if (!copied)
             diag_error("Could not write the statistics file: " + sc_.stat_file,
-                       "  Its copy " + copy_ + " cannot be made: " + ec.message());
+                       "  Its copy " + copy_ + " cannot be made: " + std::strerror(e));
     }
     return copy_;
 }
@@ -211,6 +240,7 @@ const std::string& stat_file_batch::file() {
 void stat_file_batch::commit() {
     if (!held_) return;
     std::error_code ec;
+    own_file_becomes(sc_.stat_file, copy_);
     std::filesystem::rename(copy_, sc_.stat_file, ec);
     if (ec)
         diag_error("Could not write the statistics file: " + sc_.stat_file,

@@ -120,19 +120,16 @@ void write_tecplot_snap(const std::string& file, const tecplot_fields& f) {
     text_file_replace(file, tecplot_zone_text(f, false));
 }
 
-std::ofstream open_tecplot_history(const std::string& file) {
+text_file_appender open_tecplot_history(const std::string& file) {
     // an earlier file goes through an empty one renamed over it
     text_file_replace(file, "");
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (!out) diag_error("Could not write file: ", file);
+    text_file_appender out(file);
+    if (!out.is_open()) diag_error("Could not write file: ", file);
     return out;
 }
 
-void write_tecplot_zone(std::ofstream& hist, const std::string& file, const tecplot_fields& f) {
-    const std::string text = tecplot_zone_text(f, true);
-    hist.write(text.data(), static_cast<std::streamsize>(text.size()));
-    hist.flush();
-    if (!hist) diag_error("Could not write file: ", file);
+void write_tecplot_zone(text_file_appender& hist, const std::string& file, const tecplot_fields& f) {
+    if (!hist.write(tecplot_zone_text(f, true))) diag_error("Could not write file: ", file);
 }
 
 }  // namespace qel

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "control/array1.hpp"
+#include "io/text_output.hpp"
 
 namespace qel {
 
@@ -73,9 +74,9 @@ std::string tecplot_zone_text(const tecplot_fields& f, bool history);
 void write_tecplot_snap(const std::string& file, const tecplot_fields& f);
 
 // Creates the history file (or empties it) and returns it open for the run.
-std::ofstream open_tecplot_history(const std::string& file);
+text_file_appender open_tecplot_history(const std::string& file);
 
 // Appends one zone to the open history file.
-void write_tecplot_zone(std::ofstream& hist, const std::string& file, const tecplot_fields& f);
+void write_tecplot_zone(text_file_appender& hist, const std::string& file, const tecplot_fields& f);
 
 }  // namespace qel

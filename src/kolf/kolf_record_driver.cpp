@@ -12,7 +12,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include "control/own_files.hpp"
 
 namespace qel {
 
@@ -243,7 +246,12 @@ H5FD_t* rd_open(const char* name, unsigned flags, hid_t /*fapl*/, haddr_t maxadd
     if (flags & H5F_ACC_TRUNC) o |= O_TRUNC;
     if (flags & H5F_ACC_CREAT) o |= O_CREAT;
     if (flags & H5F_ACC_EXCL) o |= O_EXCL;
-    const int fd = open(name, o | O_CLOEXEC, 0666);
+    // A file opened again is the one the run wrote under the name before, or
+    // one it takes up now (own_files.hpp), checked on the descriptor itself
+    // before a byte is read or written; a file the run makes is made here.
+    std::string refused;
+    const int fd =
+        (flags & H5F_ACC_CREAT) ? open(name, o | O_CLOEXEC, 0666) : own_file_try_open(name, o, &refused);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0) {

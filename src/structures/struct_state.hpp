@@ -22,6 +22,7 @@
 
 #include "control/array1.hpp"
 #include "hydro/cell_links.hpp"
+#include "io/text_output.hpp"
 
 namespace qel {
 
@@ -170,7 +171,7 @@ inline float rm_pore_share(const rubblemound& rm, int i) {
 struct struct_outputs {
     std::string prefix;      // folder and simulation label; empty: not set up
     bool cold_start = true;  // replace the files (true) or append to them
-    std::array<std::shared_ptr<std::ofstream>, 4> file;
+    std::array<std::shared_ptr<text_file_appender>, 4> file;
 };
 
 struct struct_state {

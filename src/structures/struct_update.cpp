@@ -20,18 +20,17 @@ constexpr const char* out_suffix[4] = {"_gate_meth1.txt", "_gate_meth2.txt", "_w
 // start replaces an old file, a hot start goes on after its records. Each
 // record is flushed, so a run that is killed keeps every complete record.
 void put_record(struct_outputs& out, int i, double t, float q) {
-    std::shared_ptr<std::ofstream>& f = out.file[static_cast<std::size_t>(i)];
+    std::shared_ptr<text_file_appender>& f = out.file[static_cast<std::size_t>(i)];
     const std::string name = out.prefix + out_suffix[i];
     if (!f) {
         input_guard_check_output(name, "structure output file");
         // a cold start replaces an earlier file by an empty one (renamed over it)
         if (out.cold_start) text_file_replace(name, "");
-        f = std::make_shared<std::ofstream>(name, std::ios::out | std::ios::app);
-        if (!*f) diag_error("Could not open the structure output " + name);
+        f = std::make_shared<text_file_appender>(name);
+        if (!f->is_open()) diag_error("Could not open the structure output " + name);
     }
-    *f << format_es(t, 16, 7) << ' ' << format_es(q, 16, 7) << '\n';
-    f->flush();
-    if (!*f) diag_error("Could not write to the structure output " + name);
+    if (!f->write(format_es(t, 16, 7) + ' ' + format_es(q, 16, 7) + '\n'))
+        diag_error("Could not write to the structure output " + name);
 }
 
 // Total of one gate or weir: sum over its (open) cells of the discharge

@@ -9,6 +9,7 @@
 #include "control/file_room.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/own_files.hpp"
 #include "control/stop_signal.hpp"
 #include "control/temp_names.hpp"
 #include "kolf/kolf_dataset_read.hpp"
@@ -196,9 +197,11 @@ void kolf_record_file::open(bool fresh, std::uintmax_t room) {
         }
         wave_print({" ", "BINARY FILE CREATED: " + file_});
     } else {
+        own_file_check(file_);  // (own_files.hpp; the driver checks again)
         ko_open_file(file_, readwrite, fid_, st);
         if (st < 0) {
             fid_ = -1;
+            own_file_refused_stop(file_);
             fail("Could not open model-data file for dataset: ", "Dataset", st);
         }
     }
@@ -279,6 +282,7 @@ void kolf_record_file::close() {
     if (st < 0) fail("Could not close model-data file of dataset: ", "Dataset", st);
     if (!fresh_.empty()) {
         std::error_code ec;
+        own_file_becomes(file_, fresh_);
         std::filesystem::rename(fresh_, file_, ec);
         if (ec) fail("Could not replace the model-data file with the new one of dataset: ", "Dataset", -1);
         if (fresh_held_) fresh_held_->release();

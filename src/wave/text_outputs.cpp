@@ -1,6 +1,7 @@
 #include "wave/text_outputs.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/own_files.hpp"
 #include "control/temp_names.hpp"
 #include "wave/setup_outputs.hpp"
 #include "wave/wave_console.hpp"
@@ -38,12 +40,13 @@ void wave_text_file::append(const std::string& name) {
     close();
     name_ = name;
     let_go();
-    std::error_code ec;
-    whole_ = std::filesystem::exists(name, ec) ? std::filesystem::file_size(name, ec) : 0;
-    if (ec) whole_ = 0;
     out_ = std::make_shared<wave_text_sink>();
-    out_->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // the file the run wrote before under this name, or one it takes up
+    // now (own_files.hpp)
+    out_->fd = own_file_open(name, O_WRONLY | O_CREAT | O_APPEND);
     if (out_->fd < 0) fail();
+    struct stat st {};
+    whole_ = ::fstat(out_->fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
 }
 
 void wave_text_file::line(const std::string& text) {
@@ -73,9 +76,8 @@ void wave_text_file::flush_whole() {
         n -= static_cast<std::size_t>(w);
     }
     out_->record.clear();
-    std::error_code ec;
-    const std::uintmax_t length = std::filesystem::file_size(tmp_.empty() ? name_ : tmp_, ec);
-    if (!ec) whole_ = length;
+    struct stat st {};
+    if (::fstat(out_->fd, &st) == 0) whole_ = static_cast<std::uintmax_t>(st.st_size);
 }
 
 void wave_text_file::commit() {
@@ -102,6 +104,7 @@ void wave_text_file::rename_now() {
     if (!out_ || tmp_.empty()) return;
     flush_whole();
     std::error_code ec;
+    own_file_becomes(name_, tmp_);
     std::filesystem::rename(tmp_, name_, ec);
     if (ec) {
         const std::string tmp = tmp_;
@@ -134,6 +137,8 @@ void wave_text_file::fail() {
         lines.push_back("  No room for the record: " + std::string(std::strerror(err)));
     // What the record still holds is not written: the file ends with its
     // last whole record, or, new and not yet under its own name, goes.
+    // (cut through the descriptor written, never by the name: own_files.hpp)
+    if (tmp_.empty() && out_ && out_->fd >= 0) (void)::ftruncate(out_->fd, static_cast<off_t>(whole_));
     out_.reset();
     std::error_code ec;
     if (!tmp_.empty()) {
@@ -141,7 +146,6 @@ void wave_text_file::fail() {
         let_go();
         lines.push_back("  The file is not written; a file of that name stays as it was");
     } else {
-        if (std::filesystem::exists(name_, ec)) std::filesystem::resize_file(name_, whole_, ec);
         lines.push_back("  The file keeps the records written before it");
     }
     diag_error_lines(lines);

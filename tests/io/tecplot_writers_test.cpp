@@ -82,7 +82,7 @@ TEST_F(Tecplot, EveryOptionAddsItsNamesAndBlocks) {
 
 TEST_F(Tecplot, SnapshotHoldsTheLastStateAndHistoryEveryZone) {
     const std::string snap = path("run_tecplot.dat"), his = path("run_tecplot.his");
-    std::ofstream hist = open_tecplot_history(his);
+    text_file_appender hist = open_tecplot_history(his);
     for (int step : {0, 12, 24}) {
         f_.timesecs = 300.0f * static_cast<float>(step);
         u_(1) = static_cast<float>(step);

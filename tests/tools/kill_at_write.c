@@ -9,7 +9,17 @@
  * a shell pattern: "hs.h5*" counts the writes to a file and its temporary
  * names, "basin_wse.h5.*.part" those to its new-file temporaries.
  * QEL_KILL_RENAME=n raises SIGKILL just before the n-th rename of a file whose
- * name the pattern matches (the rename is not made). */
+ * name the pattern matches (the rename is not made).
+ *
+ * QEL_SWAP_FILE (a pattern as above) and QEL_SWAP_AT=n put another file in
+ * the place of that file just before the n-th write to it (counted apart
+ * from the kills): the file is moved to "<its name>.moved" (the write in
+ * hand, through the descriptor already open, goes there) and its name made
+ * a link to QEL_SWAP_TO (QEL_SWAP_KIND "link", the default; owned by user
+ * QEL_SWAP_UID when given and the program runs as root, as a link another
+ * user planted) or a hard link of that file ("hard": another regular file
+ * in its place). QEL_SWAP_NAME swaps the file of that name in the same
+ * folder instead (the statistics file, whose copy is what is written). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fnmatch.h>
@@ -23,6 +33,7 @@
 
 static long counted = 0;
 static long renamed = 0;
+static long swap_counted = 0;
 
 static int name_wanted(const char* path) {
     const char* want = getenv("QEL_KILL_FILE");
@@ -51,6 +62,37 @@ static void count(int fd) {
     }
 }
 
+static void swap_before(int fd) {
+    const char* want = getenv("QEL_SWAP_FILE");
+    const char* at = getenv("QEL_SWAP_AT");
+    const char* to = getenv("QEL_SWAP_TO");
+    if (want == NULL || *want == '\0' || at == NULL || atol(at) <= 0 || to == NULL) return;
+    char proc[64], path[4096], moved[4200];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(proc, path, sizeof path - 1);
+    if (n <= 0) return;
+    path[n] = '\0';
+    const char* base = strrchr(path, '/');
+    if (fnmatch(want, base ? base + 1 : path, 0) != 0) return;
+    if (__atomic_add_fetch(&swap_counted, 1, __ATOMIC_SEQ_CST) != atol(at)) return;
+    const char* other = getenv("QEL_SWAP_NAME");
+    if (other != NULL && *other != '\0') {
+        char* slash = strrchr(path, '/');
+        if (slash == NULL || (size_t)(slash + 1 - path) + strlen(other) >= sizeof path) return;
+        strcpy(slash + 1, other);
+    }
+    snprintf(moved, sizeof moved, "%s.moved", path);
+    if (rename(path, moved) != 0) return;
+    const char* kind = getenv("QEL_SWAP_KIND");
+    if (kind != NULL && strcmp(kind, "hard") == 0) {
+        (void)link(to, path);
+        return;
+    }
+    if (symlink(to, path) != 0) return;
+    const char* uid = getenv("QEL_SWAP_UID");
+    if (uid != NULL && *uid != '\0' && geteuid() == 0) (void)lchown(path, (uid_t)atol(uid), (gid_t)atol(uid));
+}
+
 static void before_rename(const char* from) {
     const char* at = getenv("QEL_KILL_RENAME");
     if (at == NULL || atol(at) <= 0 || !name_wanted(from)) return;
@@ -68,6 +110,7 @@ ssize_t write(int fd, const void* buf, size_t n) {
     static write_fn next = NULL;
     if (next == NULL) next = (write_fn)dlsym(RTLD_NEXT, "write");
     count(fd);
+    swap_before(fd);
     return next(fd, buf, n);
 }
 
@@ -75,6 +118,7 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
     static pwrite_fn next = NULL;
     if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite");
     count(fd);
+    swap_before(fd);
     return next(fd, buf, n, at);
 }
 
@@ -82,6 +126,7 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
     static pwrite_fn next = NULL;
     if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite64");
     count(fd);
+    swap_before(fd);
     return next(fd, buf, n, at);
 }
 
@@ -89,6 +134,7 @@ ssize_t writev(int fd, const struct iovec* v, int n) {
     static writev_fn next = NULL;
     if (next == NULL) next = (writev_fn)dlsym(RTLD_NEXT, "writev");
     count(fd);
+    swap_before(fd);
     return next(fd, v, n);
 }
 
