@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -41,6 +42,21 @@ void wave_text_file::append(const std::string& name) {
     std::error_code ec;
     whole_ = std::filesystem::exists(name, ec) ? std::filesystem::file_size(name, ec) : 0;
     if (ec) whole_ = 0;
+    // A file that a kill cut inside the write of a record (the system copies
+    // a write page by page) ends inside a line: it goes on from its last
+    // line end.
+    if (whole_ > 0) {
+        std::ifstream in(name, std::ios::binary);
+        std::uintmax_t end = whole_;
+        char c = '\n';
+        while (end > 0 && in.seekg(static_cast<std::streamoff>(end - 1)) && in.get(c) && c != '\n') --end;
+        in.close();
+        if (end < whole_) {
+            std::filesystem::resize_file(name, end, ec);
+            if (ec) diag_error("Could not write the wave output file " + name, "  " + ec.message());
+            whole_ = end;
+        }
+    }
     out_ = std::make_shared<wave_text_sink>();
     out_->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (out_->fd < 0) fail();
