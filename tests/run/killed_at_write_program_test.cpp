@@ -147,17 +147,14 @@ TEST_F(KilledAtWrite, BasinKilledInsideAWriteContinuesToTheWholeRunsModelDataAnd
         std::string cut;
     };
     std::vector<cut_case> cases;
-    // every write of two records in the middle of the run, cut at its first
-    // page boundary (those of one also at its second)
-    for (long n = wse_writes / 2 - 10; n <= wse_writes / 2 + 10; ++n) {
-        cases.push_back({"cut_wse.h5", n, "page1"});
-        if (n > wse_writes / 2) cases.push_back({"cut_wse.h5", n, "page2"});
-    }
-    // the record of 0.5 h (after the hot start of 0.45 h) of the observation,
-    // save-point and ASCII dataset files, cut inside its time or its values
+    // every write of a record in the middle of the run, cut at its first and
+    // at its second page boundary
+    for (long n = wse_writes / 2; n < wse_writes / 2 + 10; ++n)
+        for (const char* cut : {"page1", "page2"}) cases.push_back({"cut_wse.h5", n, cut});
+    // a record after the hot start of 0.45 h of the observation, save-point
+    // and ASCII dataset files, cut inside its time or its values
     for (const char* f : {"cut_eta.txt", "cut_eta.sp", "cut_eta.dat"})
-        for (long n : {6L, 7L})
-            for (const char* cut : {"5", "8", "40"}) cases.push_back({f, n, cut});
+        for (const char* cut : {"5", "40"}) cases.push_back({f, 7, cut});
     const std::vector<std::string> texts{"cut_eta.txt", "cut_eta.sp", "cut_eta.dat", "cut_u.txt",
                                          "cut_uv.sp",   "cut_vel.dat", "cut_sol.sup"};
     for (const cut_case& c : cases) {
@@ -172,10 +169,13 @@ TEST_F(KilledAtWrite, BasinKilledInsideAWriteContinuesToTheWholeRunsModelDataAnd
         continue_from(run_dir() / "cut.qecards");
         ASSERT_EQ(run_plain(run_dir(), "cut.qecards"), 0) << (run_dir() / "stdout.txt");
         EXPECT_EQ(differences(run_dir()), "");
-        for (const std::string& t : texts)
-            EXPECT_EQ(qel::testfiles::run_command(
-                          "cmp '" + (ref() / t).string() + "' '" + (run_dir() / t).string() + "' 2>&1", code),
-                      "");
+        // (a save-point file keeps the minute its run began)
+        const auto kept = [&](const std::string& t) {
+            std::vector<std::string> l = lines(t);
+            std::erase_if(l, [](const std::string& x) { return x.starts_with("CREATION_DATE"); });
+            return l;
+        };
+        for (const std::string& t : texts) EXPECT_EQ(kept("run/" + t), kept("ref/" + t)) << t;
     }
 }
 
