@@ -14,7 +14,11 @@ then:
 The writers: the flow's model-data outputs, the hot start and the
 statistics of a basin; the wave model's model-data file and text files
 (examples/wave-beach); the wave model-data file of a coupled run
-(examples/plane-beach). Prints the kills, files checked and faults by kind.
+(examples/plane-beach). A case named with "+cut" (basin+cut, wavetext+cut)
+kills inside the chosen write instead: the probe lays down the write up to
+its first, second or third page boundary (QEL_KILL_CUT=page<n>), as the
+kernel leaves a write whose copy a kill stops. Prints the kills, files
+checked and faults by kind.
 With --planted n, n runs of the basin more each have one output (a text
 file appended to or a model-data file opened for each record) swapped by
 the probe, just before a chosen write to it, for a link (of user 65534 when
@@ -84,12 +88,13 @@ CASES = {
 }
 
 
-def run(d, args, qel, probe=None, target=None, at=0, count=None):
+def run(d, args, qel, probe=None, target=None, at=0, count=None, cut=""):
     env = dict(os.environ)
     if probe:
         env["LD_PRELOAD"] = probe
         env["QEL_KILL_FILE"] = target
         env["QEL_KILL_AT"] = str(at)
+        env["QEL_KILL_CUT"] = cut
         if count:
             env["QEL_KILL_COUNT"] = count
     with open(os.path.join(d, "stdout.txt"), "w") as out, open(os.path.join(d, "stderr.txt"), "w") as err:
@@ -101,20 +106,23 @@ def run(d, args, qel, probe=None, target=None, at=0, count=None):
 class Case:
     def __init__(self, name, work, a):
         self.name = name
+        self.cut = name.endswith("+cut")
+        name = name[:-len("+cut")] if self.cut else name
         self.lay, self.args, self.sub, targets = CASES[name]
-        self.ref = os.path.join(work, name + "-ref")
+        self.ref = os.path.join(work, self.name + "-ref")
         self.targets = targets
         self.writes = {}
         for t in self.targets:
             # (each count in a fresh folder, as each kill starts)
             shutil.rmtree(self.ref, ignore_errors=True)
             self.lay(self.ref)
-            cnt = os.path.join(work, name + "-count")
+            cnt = os.path.join(work, self.name + "-count")
             rc = run(self.ref, self.args, a.qel, a.probe, t, 0, cnt)
             if rc != 0:
                 sys.exit("%s: the uninterrupted run ended with %d" % (name, rc))
             self.writes[t] = int(open(cnt).read())
         self.text_specs = []
+        self.base = name
         if name == "wavetext":
             # the field file's records each begin with their number alone on a line
             records = sum(1 for x in open(os.path.join(self.ref, "wavfld")) if re.match(r"^ +\d+$", x))
@@ -128,17 +136,21 @@ def one_kill(case, a, work, k, rng_seed):
     rng = random.Random(rng_seed)
     target = rng.choice(case.targets)
     at = rng.randint(1, case.writes[target])
+    cut = "page%d" % rng.randint(1, 3) if case.cut else ""
     d = os.path.join(work, "k%05d" % k)
     case.lay(d)
     faults = []
-    rc = run(d, case.args, a.qel, a.probe, target, at)
+    rc = run(d, case.args, a.qel, a.probe, target, at, cut=cut)
     if rc != -9:
         faults.append(("not-killed", "%s rc %d" % (target, rc)))
     killed_dir = os.path.join(d, case.sub)
     ref_dir = os.path.join(case.ref, case.sub)
-    extra = ["--equal", "busy_stat.h5"] if case.name == "basin" else []
+    extra = ["--equal", "busy_stat.h5"] if case.base == "basin" else []
+    # (a text output cut inside a write may end inside a line until the next
+    # run writes it again: compared after that run)
+    texts = [] if case.cut else case.text_specs
     r = subprocess.run([CHECKER_PYTHON, CHECKER, killed_dir, ref_dir, "--whole-only", "Hot_Start.h5"] +
-                       case.text_specs + extra, capture_output=True, text=True)
+                       texts + extra, capture_output=True, text=True)
     checked = None
     for line in r.stdout.splitlines():
         m = re.match(r"checked (\d+) files", line)
@@ -156,7 +168,7 @@ def one_kill(case, a, work, k, rng_seed):
         return case.name, target, at, checked, faults, False
     hs = os.path.join(d, "Hot_Start.h5")
     cont = "again"
-    if not case.name.startswith("wave") and os.path.exists(hs):
+    if not case.base.startswith("wave") and os.path.exists(hs):
         shutil.copyfile(hs, os.path.join(d, "ic.h5"))
         cards = os.path.join(d, case.args)
         edit(cards, [(r"END_PARAMETERS", "INITIAL_CONDITION_FILE ic.h5\nEND_PARAMETERS")])
@@ -176,6 +188,11 @@ def one_kill(case, a, work, k, rng_seed):
                                    text=True)
                 if r.returncode != 0:
                     faults.append(("continuation-differs", "%s: %s" % (fn, (r.stdout + r.stderr)[:200])))
+        for fn in case.text_specs[1::2] if case.cut else []:
+            fn = fn.split(":")[0]
+            r = subprocess.run(["cmp", os.path.join(case.ref, fn), os.path.join(d, fn)], capture_output=True)
+            if r.returncode != 0:
+                faults.append(("continuation-differs", "%s: not the whole run's" % fn))
     if not a.keep:
         shutil.rmtree(d, ignore_errors=True)
     return case.name, target, at, checked, faults, True

@@ -142,18 +142,24 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
         const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
         while (keep < n && times[static_cast<std::size_t>(keep)] < limit) ++keep;
     }
-    if (keep == stored && keep == n) return true;
     if (keep == 0) return H5Ldelete(file, path.c_str(), H5P_DEFAULT) >= 0;
 
     const kop_handle g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
     if (!g.ok()) return false;
+    // A run killed in the writes that count a record in may have left the
+    // record's other datasets one step ahead of the times: that step goes too.
+    const auto ahead = [&](const std::string& name, long long extent) {
+        return extent == stored + 1 && (name == "Values" || name == "Maxs" || name == "Mins");
+    };
     for (const std::string& name : member_names(g.get())) {
         H5O_info_t info;
         if (H5Oget_info_by_name2(g.get(), name.c_str(), &info, H5O_INFO_BASIC, H5P_DEFAULT) < 0) return false;
         if (info.type != H5O_TYPE_DATASET) continue;
         const kop_handle d(H5Dopen2(g.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
         int rank = 0;
-        if (!d.ok() || first_extent(d.get(), rank) != stored) continue;
+        const long long extent = d.ok() ? first_extent(d.get(), rank) : -1;
+        if (extent != stored && !ahead(name, extent)) continue;
+        if (extent == keep) continue;
         std::vector<hsize_t> dims(static_cast<std::size_t>(rank));
         {
             const kop_handle s(H5Dget_space(d.get()), H5Sclose);
@@ -270,8 +276,24 @@ std::string first_word(std::string_view line) {
 using text_cut = std::function<std::size_t(const std::vector<std::string>& lines)>;
 void cut_text_file(const std::string& file, const text_cut& cut, const std::string& tail = {}) {
     if (!existing_file(file)) return;
-    const std::vector<std::string> lines = read_lines(file);
-    const std::size_t at = cut(lines);
+    std::vector<std::string> lines = read_lines(file);
+    // A file that does not end with a line end was cut inside a record's
+    // write (a kill while the system copied it): that line goes, and the
+    // record it began or ended with it.
+    bool cut_short = false;
+    {
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.tellg();
+        char last = '\n';
+        if (size > 0) {
+            in.seekg(size - 1);
+            in.get(last);
+        }
+        cut_short = size > 0 && last != '\n' && !lines.empty();
+    }
+    if (cut_short) lines.pop_back();
+    std::size_t at = cut(lines);
+    if (at == std::string::npos && cut_short) at = lines.size();
     if (at == std::string::npos) return;
     std::string text;
     for (std::size_t k = 0; k < at && k < lines.size(); ++k) text += lines[k] + "\n";
@@ -420,7 +442,8 @@ void savept_file_continue(const std::string& file, float hrs, float tol_hrs) {
         const std::size_t values = vector ? 2 * points : points;
         const std::size_t per_record = (values + savept_values_per_line - 1) / savept_values_per_line;
         for (std::size_t r = k; r < lines.size(); r += per_record) {
-            if (r + per_record > lines.size()) unreadable_records(file, r);
+            // (the last record cut short by a kill goes)
+            if (r + per_record > lines.size()) return r;
             const std::optional<double> t = leading_number(lines[r]);
             if (!t) unreadable_records(file, r);
             if (*t >= limit) return r;

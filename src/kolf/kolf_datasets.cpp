@@ -8,6 +8,7 @@
 #include "kolf/kolf_groups.hpp"
 #include "kolf/kolf_handle.hpp"
 #include "kolf/kolf_layout.hpp"
+#include "kolf/kolf_record_driver.hpp"
 #include "kolf/kolf_settings.hpp"
 #include "kolf/kolf_storage.hpp"
 #include "kolf/kolf_timestep.hpp"
@@ -172,6 +173,15 @@ int write_header(hid_t group, double time, int n, int nc, int dataType, double m
         if (st < 0) return st;
         if (rank != 1) return ko_failed;
         if (stepIndex == -1) stepIndex = static_cast<int64_t>(dims[0]);
+    }
+    // The extent of the times counts the record in: laid down after the
+    // extents of the other datasets.
+    {
+        H5O_info_t info;
+        const kop_handle file(H5Iget_file_id(group), H5Fclose);
+        if (!file.ok() || H5Oget_info_by_name2(group, ko_member_times, &info, H5O_INFO_BASIC, H5P_DEFAULT) < 0 ||
+            kop_record_counting_header(file.get(), info.addr) < 0)
+            return ko_failed;
     }
 
     if (!p.values.exists) {

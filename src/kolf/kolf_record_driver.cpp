@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstddef>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ struct held_writes {
     haddr_t eoa = 0;
     std::map<haddr_t, piece> pending;  // disjoint ranges by their start
     bool truncate_wanted = false;
+    // The object headers whose extent counts a group's records (its series
+    // of times), laid down after the other headers.
+    std::set<haddr_t> counting;
 };
 
 // The driver's file: HDF5's part first.
@@ -45,8 +50,24 @@ held_writes& of(const H5FD_t* f) {
     return *reinterpret_cast<const record_file*>(f)->d;
 }
 
+// The files open through the driver (to find a file's own from its handle).
+std::mutex open_files_lock;
+std::set<held_writes*>& open_files() {
+    static std::set<held_writes*> files;
+    return files;
+}
+
 // Object headers that far apart are written piece by piece.
 constexpr haddr_t one_write_span = haddr_t{1} << 20;
+
+// A write within one page of the file is laid down whole or not at all by a
+// kill: the kernel copies a write page by page and stops, when the process
+// is killed, only between pages.
+constexpr haddr_t page_bytes = 4096;
+
+bool within_one_page(haddr_t from, haddr_t to) {
+    return to > from && from / page_bytes == (to - 1) / page_bytes;
+}
 
 bool write_all(int fd, const unsigned char* p, std::size_t n, haddr_t at) {
     while (n > 0) {
@@ -213,18 +234,74 @@ herr_t commit(held_writes& h) {
     std::stable_sort(index.begin(), index.end(),
                      [&](const auto& a, const auto& b) { return level(a.second) > level(b.second); });
     if (!put(index)) return -1;
-    // 4. the object headers, in one write when close together
+    // 4. the object headers, which hold the datasets' extents. Only the bytes
+    // that differ from the file are written. Where they lie within one page
+    // they go in one write, which a kill cannot cut: a record's datasets grow
+    // together or not at all. Otherwise the headers of every dataset but the
+    // series of times go first (in one write when close together), and the
+    // series of times, whose extent counts the record in, last, each alone:
+    // a kill within or between these writes leaves `Times` counting the
+    // records before (the other datasets perhaps holding the next one
+    // already, whole) or all of them.
     if (!headers.empty()) {
-        const haddr_t first = headers.front().first;
-        const haddr_t last = headers.back().first + headers.back().second->bytes.size();
-        if (headers.size() > 1 && last - first <= one_write_span) {
-            std::vector<unsigned char> span(static_cast<std::size_t>(last - first));
-            if (!read_all(h.fd, span.data(), span.size(), first)) return -1;
-            for (const auto& [addr, p] : headers)
-                std::memcpy(span.data() + (addr - first), p->bytes.data(), p->bytes.size());
-            if (!write_all(h.fd, span.data(), span.size(), first)) return -1;
-        } else if (!put(headers)) {
-            return -1;
+        std::vector<std::pair<haddr_t, haddr_t>> changed;  // per header, [from, to)
+        haddr_t lo = HADDR_UNDEF, hi = 0;
+        std::vector<unsigned char> disk;
+        for (const auto& [addr, p] : headers) {
+            disk.resize(p->bytes.size());
+            if (!read_all(h.fd, disk.data(), disk.size(), addr)) return -1;
+            std::size_t a = 0, b = disk.size();
+            while (a < b && disk[a] == p->bytes[a]) ++a;
+            while (b > a && disk[b - 1] == p->bytes[b - 1]) --b;
+            changed.emplace_back(addr + a, addr + b);
+            if (a == b) continue;
+            lo = std::min(lo, addr + a);
+            hi = std::max(hi, addr + b);
+        }
+        auto put_range = [&](haddr_t from, haddr_t to, std::size_t first, std::size_t last) {
+            std::vector<unsigned char> span(static_cast<std::size_t>(to - from));
+            if (!read_all(h.fd, span.data(), span.size(), from)) return false;
+            for (std::size_t k = first; k < last; ++k) {
+                const auto& [addr, p] = headers[k];
+                const haddr_t s0 = std::max(addr, from), e0 = std::min(addr + p->bytes.size(), to);
+                if (s0 < e0)
+                    std::memcpy(span.data() + (s0 - from), p->bytes.data() + (s0 - addr),
+                                static_cast<std::size_t>(e0 - s0));
+            }
+            return write_all(h.fd, span.data(), span.size(), from);
+        };
+        if (lo == HADDR_UNDEF) {
+            // (nothing changed)
+        } else if (within_one_page(lo, hi)) {
+            if (!put_range(lo, hi, 0, headers.size())) return -1;
+        } else {
+            std::vector<std::pair<haddr_t, const piece*>> rest;
+            std::vector<std::size_t> last;
+            for (std::size_t k = 0; k < headers.size(); ++k) {
+                const haddr_t addr = headers[k].first, end = addr + headers[k].second->bytes.size();
+                const auto c = h.counting.lower_bound(addr);
+                if (c != h.counting.end() && *c < end)
+                    last.push_back(k);
+                else
+                    rest.push_back(headers[k]);
+            }
+            if (!rest.empty()) {
+                const haddr_t first = rest.front().first;
+                const haddr_t end = rest.back().first + rest.back().second->bytes.size();
+                if (rest.size() > 1 && end - first <= one_write_span) {
+                    std::vector<unsigned char> span(static_cast<std::size_t>(end - first));
+                    if (!read_all(h.fd, span.data(), span.size(), first)) return -1;
+                    for (const auto& [addr, p] : rest)
+                        std::memcpy(span.data() + (addr - first), p->bytes.data(), p->bytes.size());
+                    if (!write_all(h.fd, span.data(), span.size(), first)) return -1;
+                } else if (!put(rest)) {
+                    return -1;
+                }
+            }
+            for (const std::size_t k : last) {
+                const auto [from, to] = changed[k];
+                if (from < to && !put_range(from, to, k, k + 1)) return -1;
+            }
         }
     }
     h.pending.clear();
@@ -263,6 +340,10 @@ H5FD_t* rd_open(const char* name, unsigned flags, hid_t /*fapl*/, haddr_t maxadd
     f->d->fd = fd;
     f->d->device = st.st_dev;
     f->d->inode = st.st_ino;
+    {
+        const std::lock_guard<std::mutex> lock(open_files_lock);
+        open_files().insert(f->d);
+    }
     return &f->pub;
 }
 
@@ -271,6 +352,10 @@ herr_t rd_close(H5FD_t* file) {
     herr_t st = commit(*f->d);
     if (st >= 0) st = resize(*f->d);
     if (close(f->d->fd) != 0) st = -1;
+    {
+        const std::lock_guard<std::mutex> lock(open_files_lock);
+        open_files().erase(f->d);
+    }
     delete f->d;
     delete f;
     return st;
@@ -399,16 +484,40 @@ H5FD_class_t make_class() {
 
 }  // namespace
 
-herr_t kop_set_record_driver(hid_t fapl) {
+namespace {
+
+hid_t driver_id() {
     static const H5FD_class_t cls = make_class();
     static hid_t id = H5I_INVALID_HID;
     static std::mutex m;
-    {
-        const std::lock_guard<std::mutex> lock(m);
-        if (id < 0 || H5Iis_valid(id) <= 0) id = H5FDregister(&cls);
-    }
+    const std::lock_guard<std::mutex> lock(m);
+    if (id < 0 || H5Iis_valid(id) <= 0) id = H5FDregister(&cls);
+    return id;
+}
+
+}  // namespace
+
+herr_t kop_set_record_driver(hid_t fapl) {
+    const hid_t id = driver_id();
     if (id < 0) return -1;
     return H5Pset_driver(fapl, id, nullptr);
+}
+
+herr_t kop_record_counting_header(hid_t file, haddr_t header) {
+    const hid_t fapl = H5Fget_access_plist(file);
+    if (fapl < 0) return -1;
+    const hid_t driver = H5Pget_driver(fapl);
+    H5Pclose(fapl);
+    if (driver < 0 || driver != driver_id()) return 0;  // (not written through the driver)
+    void* handle = nullptr;
+    if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || handle == nullptr) return -1;
+    const std::lock_guard<std::mutex> lock(open_files_lock);
+    for (held_writes* h : open_files())
+        if (&h->fd == handle) {
+            h->counting.insert(header);
+            return 0;
+        }
+    return -1;
 }
 
 }  // namespace qel

@@ -10,15 +10,25 @@
 //   3. the chunk indexes, upper levels before lower ones, and the chunks and
 //      heaps rewritten in place: entries past a dataset's stored extent are
 //      not read;
-//   4. the object headers, with the datasets' extents, last and in one write
-//      when they lie within a few pages of each other (always so for the
-//      records this program writes), so that a record's datasets grow
-//      together or not at all.
+//   4. the object headers, with the datasets' extents, last: the bytes that
+//      change in one write when they lie within one page of the file (a
+//      kill cannot cut such a write), so that a record's datasets grow
+//      together or not at all; otherwise first the headers of the datasets
+//      other than the series of times (kop_record_counting_header), then
+//      the series of times, alone, which counts the record in. A kill that
+//      cuts a write or falls between them leaves `Times` counting the
+//      records before, the other datasets perhaps holding the next record
+//      already, whole.
 #include <hdf5.h>
 
 namespace qel {
 
 // Sets the driver on a file-access property list; negative on failure.
 herr_t kop_set_record_driver(hid_t fapl);
+
+// Marks the object header at `header` of a file open for writing as one
+// whose extent counts records in: it is laid down after the other headers.
+// Nothing for a file not written through the driver; negative on failure.
+herr_t kop_record_counting_header(hid_t file, haddr_t header);
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -47,6 +48,17 @@ void wave_text_file::append(const std::string& name) {
     if (out_->fd < 0) fail();
     struct stat st {};
     whole_ = ::fstat(out_->fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    // A file that a kill cut inside the write of a record (the system copies
+    // a write page by page) ends inside a line: it goes on from its last
+    // line end (read and cut through the run's own descriptor).
+    std::uintmax_t end = whole_;
+    char c = '\n';
+    while (end > 0 && ::pread(out_->fd, &c, 1, static_cast<off_t>(end - 1)) == 1 && c != '\n') --end;
+    if (end < whole_) {
+        if (::ftruncate(out_->fd, static_cast<off_t>(end)) != 0)
+            diag_error("Could not write the wave output file " + name, "  " + std::string(std::strerror(errno)));
+        whole_ = end;
+    }
 }
 
 void wave_text_file::line(const std::string& text) {

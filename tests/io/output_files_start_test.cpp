@@ -147,5 +147,45 @@ TEST_F(OutputFilesStart, TextSeriesAreCutBeforeTheirFirstRecordAtTheStartTime) {
     EXPECT_EQ(file_text(str), "discharges\n");
 }
 
+// A kill inside the write of a record (the system copies a write page by
+// page) leaves a text file ending part-way through it: the run continued
+// from its hot start cuts it back to its records before the hot start,
+// whether or not the part holds a time it can read.
+TEST_F(OutputFilesStart, TextSeriesCutInsideARecordAreCutBackToTheirWholeRecords) {
+    const std::string obs_head = "% time(hrs)  cell 1\n", sp_head = "NUMBER_POINTS 300\nSCALAR_TS_BEGIN\n";
+    std::string sp_record = "  0.1000";
+    for (int k = 0; k < 255; ++k) sp_record += " 1.0";
+    sp_record += "\n";
+    for (int k = 0; k < 45; ++k) sp_record += " 1.0";
+    sp_record += "\n";
+    const struct {
+        const char* name;
+        void (*cont)(const std::string&, float, float);
+        std::string whole, part, kept;
+    } cases[] = {
+        // a record's time cut short reads as an earlier one
+        {"o_eta.txt", obs_file_continue, obs_head + "    0.1000  1.0000E+00\n", "    0", obs_head + "    0.1000  1.0000E+00\n"},
+        {"o_eta.txt", obs_file_continue, obs_head + "    0.1000  1.0000E+00\n", "    0.5000  1.00", obs_head + "    0.1000  1.0000E+00\n"},
+        // a save-point record short of its second line
+        {"o_eta.sp", savept_file_continue, sp_head + sp_record, "  0.5000 1.0 1.0\n", sp_head + sp_record},
+        {"o_eta.sp", savept_file_continue, sp_head + sp_record, "  0.5", sp_head + sp_record},
+        // an ASCII dataset step cut in its time line
+        {"o_eta.dat", dat_file_continue, "DATASET\nND 2\nTS 0     0.1000\n1\n2\n", "TS 0     0.",
+         "DATASET\nND 2\nTS 0     0.1000\n1\n2\nENDDS\n"},
+        {"o_weir.txt", series_file_continue, "  1.0000000E-01   5.0000000E+00\n", "  5.0",
+         "  1.0000000E-01   5.0000000E+00\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string f = path(c.name);
+        std::ofstream(f, std::ios::binary) << c.whole << c.part;
+        c.cont(f, 0.45f, 0.001f);
+        EXPECT_EQ(file_text(f), c.kept) << c.name << " cut at \"" << c.part << "\"";
+        // a whole file before the hot start stays as it is
+        std::ofstream(f, std::ios::binary) << c.kept;
+        c.cont(f, 0.45f, 0.001f);
+        EXPECT_EQ(file_text(f), c.kept) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qel::outtest

@@ -46,11 +46,14 @@ protected:
     // qel `args` in `where` under the probe; the status the shell shows
     // (137: killed by the probe). `counted` takes the number of writes to
     // `file` when the run ends of itself.
+    // With `cut`, the kill falls inside the write (QEL_KILL_CUT: its first K
+    // bytes, or up to a page boundary, "page<n>", are laid down).
     static int run_probed(const fs::path& where, const std::string& args, const std::string& file, long at,
-                          long* counted = nullptr) {
+                          long* counted = nullptr, const std::string& cut = "") {
         const fs::path count = where / "writes.txt";
         const std::string cmd = "cd '" + where.string() + "' && LD_PRELOAD='" + QEL_KILL_PROBE +
                                 "' QEL_KILL_FILE='" + file + "' QEL_KILL_AT=" + std::to_string(at) +
+                                " QEL_KILL_CUT='" + cut + "'" +
                                 " QEL_KILL_COUNT='" + count.string() + "' timeout 300 '" + QEL_EXE + "' " +
                                 args + " </dev/null >stdout.txt 2>stderr.txt";
         const int st = std::system(cmd.c_str());
@@ -116,6 +119,65 @@ protected:
         return out;
     }
 };
+
+// Kills inside one write, as when the kernel copying it page by page is
+// stopped: a basin writing its levels and velocities, observation cells, a
+// save point and ASCII datasets every 0.1 h and a hot start every 0.05 h,
+// its writes cut after a few bytes or at a page boundary. Its model-data
+// files keep `Times` counting whole records (the other datasets at most one
+// whole record ahead), and the run continued from its hot start cuts back
+// what the cut left and writes every file of the whole run.
+TEST_F(KilledAtWrite, BasinKilledInsideAWriteContinuesToTheWholeRunsModelDataAndTextFiles) {
+    copy_example("basin", "basin.qecards",
+                 {{"DURATION_RUN 6.0 hrs", "DURATION_RUN 1.0 hrs"},
+                  {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.1"},
+                  {"VEL_OUT_TIMES_LIST 1",
+                   "VEL_OUT_TIMES_LIST 1\nHOT_START_INTERVAL 0.05 hrs\nGLOBAL_SUPER_FILES ON\n"
+                   "TIME_SERIES_INCREMENT 360 sec\nELEV_OBS_CELLS_BEGIN\n1\n5\n9\nELEV_OBS_CELLS_END\n"
+                   "HYDRO_OUTPUT_INTERVAL 0.1\nSAVE_POINT_BEGIN\nNAME p1\nCOORDINATES 150 150\nGROUPS HYDRO\n"
+                   "SAVE_POINT_END"}});
+    fs::rename(dir_ / "basin.qecards", dir_ / "cut.qecards");
+    lay_out(ref());
+    long wse_writes = 0;
+    ASSERT_EQ(run_probed(ref(), "cut.qecards", "cut_wse.h5", 0, &wse_writes), 0);
+    ASSERT_GT(wse_writes, 40);
+    struct cut_case {
+        std::string file;
+        long at;
+        std::string cut;
+    };
+    std::vector<cut_case> cases;
+    // every write of a record in the middle of the run, cut at its first and
+    // at its second page boundary
+    for (long n = wse_writes / 2; n < wse_writes / 2 + 10; ++n)
+        for (const char* cut : {"page1", "page2"}) cases.push_back({"cut_wse.h5", n, cut});
+    // a record after the hot start of 0.45 h of the observation, save-point
+    // and ASCII dataset files, cut inside its time or its values
+    for (const char* f : {"cut_eta.txt", "cut_eta.sp", "cut_eta.dat"})
+        for (const char* cut : {"5", "40"}) cases.push_back({f, 7, cut});
+    const std::vector<std::string> texts{"cut_eta.txt", "cut_eta.sp", "cut_eta.dat", "cut_u.txt",
+                                         "cut_uv.sp",   "cut_vel.dat", "cut_sol.sup"};
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE("killed inside write " + std::to_string(c.at) + " to " + c.file + ", cut " + c.cut);
+        lay_out(run_dir());
+        ASSERT_EQ(run_probed(run_dir(), "cut.qecards", c.file, c.at, nullptr, c.cut), 137);
+        int code = 0;
+        const std::string out = check(run_dir(), {"--whole-only", "Hot_Start.h5", "--quiet"}, code);
+        EXPECT_EQ(code, 0) << out;
+        ASSERT_TRUE(fs::exists(run_dir() / "Hot_Start.h5"));
+        fs::copy_file(run_dir() / "Hot_Start.h5", run_dir() / "ic.h5");
+        continue_from(run_dir() / "cut.qecards");
+        ASSERT_EQ(run_plain(run_dir(), "cut.qecards"), 0) << (run_dir() / "stdout.txt");
+        EXPECT_EQ(differences(run_dir()), "");
+        // (a save-point file keeps the minute its run began)
+        const auto kept = [&](const std::string& t) {
+            std::vector<std::string> l = lines(t);
+            std::erase_if(l, [](const std::string& x) { return x.starts_with("CREATION_DATE"); });
+            return l;
+        };
+        for (const std::string& t : texts) EXPECT_EQ(kept("run/" + t), kept("ref/" + t)) << t;
+    }
+}
 
 // A basin writing its level, velocity and eddy viscosity, a hot start and
 // its flow statistics every 0.05 h for 1 h.

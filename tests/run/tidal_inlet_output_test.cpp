@@ -203,7 +203,9 @@ TEST_F(TidalInletOutput, OldCardVersionWritesOneSolutionFileOpenInH5py) {
 // while it writes its output every third step (the probe of
 // tests/tools/kill_at_write.c counts the writes; the instant is the same on
 // any machine): every model-data file it leaves opens in h5dump with its
-// data, and each group's times and values hold as many records.
+// data, and each group's values, maxima and minima hold as many records as
+// its times count, or the next one too (a kill between the writes that lay
+// down the record's extents: `Times` goes last).
 TEST_F(TidalInletOutput, RunKilledMidwayLeavesEveryWrittenFileReadable) {
     write("inlet.qecards", inlet_cards("4.1", "2.0", "TIME_LIST_1 1 0.0 2.0 0.05"));
     const auto probed = [&](long at, long* counted) {
@@ -239,8 +241,9 @@ TEST_F(TidalInletOutput, RunKilledMidwayLeavesEveryWrittenFileReadable) {
                 h5py_run((dir_ / file).string(),
                          "g = f['Simulation']\n"
                          "for n in g:\n"
-                         "    print(n, len(g[n]['Times']) == g[n]['Values'].shape[0] == len(g[n]['Maxs']) == "
-                         "len(g[n]['Mins']))",
+                         "    t = len(g[n]['Times'])\n"
+                         "    print(n, all(k in (t, t + 1) for k in (g[n]['Values'].shape[0], "
+                         "len(g[n]['Maxs']), len(g[n]['Mins']))))",
                          code);
             EXPECT_EQ(code, 0) << out;
             EXPECT_EQ(out.find("False"), std::string::npos) << file << " killed at write " << at << "\n"

@@ -4,9 +4,11 @@ the same run left in REF when it ran to its end:
 
   every model-data file (*.h5) opens whole in h5dump (exit 0) and every
   dataset reads whole in h5py; in every dataset group with `Times`, `Values`,
-  `Maxs` and `Mins` hold as many records as `Times`; and each record present
-  equals the uninterrupted run's record of that place (no record of zeros,
-  none cut short);
+  `Maxs` and `Mins` hold as many records as `Times` counts, or one more (a
+  kill that falls in the writes which count a record in: the next record,
+  whole, that `Times` does not count yet); and each record present equals
+  the uninterrupted run's record of that place (no record of zeros, none cut
+  short);
 
   every text file named with --text is the start of the uninterrupted run's
   file, cut at the end of one of its records: after the header of
@@ -76,7 +78,7 @@ def check_h5(path, ref_path, whole_only, faults):
             continue  # named above
         n = len(times)
         for d in ("Values", "Maxs", "Mins"):
-            if d in grp and grp[d].shape[0] != n:
+            if d in grp and grp[d].shape[0] not in (n, n + 1):
                 faults.append(("counts", name, "%s: %d times, %s %d" % (g, n, d, grp[d].shape[0])))
         if ref is None:
             continue
@@ -89,12 +91,12 @@ def check_h5(path, ref_path, whole_only, faults):
             faults.append(("times", name, "%s: %s not the start of %s" % (g, list(times), list(rt))))
             continue
         for d in ("Values", "Maxs", "Mins"):
-            if d not in grp or d not in rg or grp[d].shape[0] != n:
+            if d not in grp or d not in rg or grp[d].shape[0] not in (n, n + 1):
                 continue
             a = grp[d][...]
-            b = rg[d][:n]
+            b = rg[d][:a.shape[0]]
             if not equal(a, b):
-                bad = [k for k in range(n) if not equal(a[k], b[k])]
+                bad = [k for k in range(a.shape[0]) if k >= b.shape[0] or not equal(a[k], b[k])]
                 zeros = [k for k in bad if np.all(np.asarray(a[k]) == 0)]
                 kind = "zero-record" if zeros else "values"
                 faults.append((kind, name, "%s/%s: records %s differ from the whole run's" % (g, d, bad)))

@@ -19,14 +19,23 @@
  * QEL_SWAP_UID when given and the program runs as root, as a link another
  * user planted) or a hard link of that file ("hard": another regular file
  * in its place). QEL_SWAP_NAME swaps the file of that name in the same
- * folder instead (the statistics file, whose copy is what is written). */
+ * folder instead (the statistics file, whose copy is what is written).
+ *
+ * QEL_KILL_CUT makes the kill fall inside the chosen write instead, as a
+ * kill that comes while the kernel copies a write page by page leaves it:
+ * the write lays down its first K bytes (QEL_KILL_CUT=K; a write of K bytes
+ * or fewer goes whole) and then SIGKILL is raised. QEL_KILL_CUT=page<n>
+ * cuts it at the n-th page boundary (4,096 bytes) of the file that it
+ * crosses, where such cuts fall; a write that crosses fewer goes whole. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -52,14 +61,34 @@ static int is_target(int fd) {
     return name_wanted(path);
 }
 
-static void count(int fd) {
-    if (!is_target(fd)) return;
-    const long n = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
-    const char* at = getenv("QEL_KILL_AT");
-    if (at != NULL && n == atol(at) && n > 0) {
-        kill(getpid(), SIGKILL);
-        for (;;) pause();
+static void die(void) {
+    kill(getpid(), SIGKILL);
+    for (;;) pause();
+}
+
+/* The write is the chosen one: 1 when it is to be cut (then *keep holds
+ * how many of its n bytes, written at file offset `at`, go first), or it
+ * kills the process before anything of it is written. */
+static int chosen(int fd, size_t n, off_t at, size_t* keep) {
+    if (!is_target(fd)) return 0;
+    const long k = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
+    const char* when = getenv("QEL_KILL_AT");
+    if (when == NULL || k != atol(when) || k <= 0) return 0;
+    const char* cut = getenv("QEL_KILL_CUT");
+    if (cut == NULL || *cut == '\0') die();
+    if (strncmp(cut, "page", 4) == 0) {
+        const long pages = atol(cut + 4) > 0 ? atol(cut + 4) : 1;
+        if (at < 0) { /* write(): at the descriptor's offset, or the end */
+            struct stat st;
+            at = lseek(fd, 0, SEEK_CUR);
+            if ((fcntl(fd, F_GETFL) & O_APPEND) && fstat(fd, &st) == 0) at = st.st_size;
+        }
+        const off_t boundary = (at / 4096 + pages) * 4096;
+        *keep = (off_t)n > boundary - at ? (size_t)(boundary - at) : n;
+    } else {
+        *keep = (size_t)atol(cut) < n ? (size_t)atol(cut) : n;
     }
+    return 1;
 }
 
 static void swap_before(int fd) {
@@ -96,10 +125,7 @@ static void swap_before(int fd) {
 static void before_rename(const char* from) {
     const char* at = getenv("QEL_KILL_RENAME");
     if (at == NULL || atol(at) <= 0 || !name_wanted(from)) return;
-    if (__atomic_add_fetch(&renamed, 1, __ATOMIC_SEQ_CST) == atol(at)) {
-        kill(getpid(), SIGKILL);
-        for (;;) pause();
-    }
+    if (__atomic_add_fetch(&renamed, 1, __ATOMIC_SEQ_CST) == atol(at)) die();
 }
 
 typedef ssize_t (*write_fn)(int, const void*, size_t);
@@ -109,7 +135,15 @@ typedef ssize_t (*writev_fn)(int, const struct iovec*, int);
 ssize_t write(int fd, const void* buf, size_t n) {
     static write_fn next = NULL;
     if (next == NULL) next = (write_fn)dlsym(RTLD_NEXT, "write");
-    count(fd);
+    size_t keep = 0;
+    if (chosen(fd, n, -1, &keep)) {
+        for (size_t done = 0; done < keep;) {
+            const ssize_t w = next(fd, (const char*)buf + done, keep - done);
+            if (w <= 0) break;
+            done += (size_t)w;
+        }
+        die();
+    }
     swap_before(fd);
     return next(fd, buf, n);
 }
@@ -117,7 +151,15 @@ ssize_t write(int fd, const void* buf, size_t n) {
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
     static pwrite_fn next = NULL;
     if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite");
-    count(fd);
+    size_t keep = 0;
+    if (chosen(fd, n, at, &keep)) {
+        for (size_t done = 0; done < keep;) {
+            const ssize_t w = next(fd, (const char*)buf + done, keep - done, at + (off_t)done);
+            if (w <= 0) break;
+            done += (size_t)w;
+        }
+        die();
+    }
     swap_before(fd);
     return next(fd, buf, n, at);
 }
@@ -125,7 +167,15 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
     static pwrite_fn next = NULL;
     if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite64");
-    count(fd);
+    size_t keep = 0;
+    if (chosen(fd, n, at, &keep)) {
+        for (size_t done = 0; done < keep;) {
+            const ssize_t w = next(fd, (const char*)buf + done, keep - done, at + (off_t)done);
+            if (w <= 0) break;
+            done += (size_t)w;
+        }
+        die();
+    }
     swap_before(fd);
     return next(fd, buf, n, at);
 }
@@ -133,7 +183,17 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
 ssize_t writev(int fd, const struct iovec* v, int n) {
     static writev_fn next = NULL;
     if (next == NULL) next = (writev_fn)dlsym(RTLD_NEXT, "writev");
-    count(fd);
+    size_t total = 0, keep = 0;
+    for (int k = 0; k < n; ++k) total += v[k].iov_len;
+    if (chosen(fd, total, -1, &keep)) {
+        /* the first `keep` bytes of the pieces, one piece after another */
+        for (int k = 0; k < n && keep > 0; ++k) {
+            const size_t part = v[k].iov_len < keep ? v[k].iov_len : keep;
+            if (write(fd, v[k].iov_base, part) != (ssize_t)part) break;
+            keep -= part;
+        }
+        die();
+    }
     swap_before(fd);
     return next(fd, v, n);
 }

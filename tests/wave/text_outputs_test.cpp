@@ -189,6 +189,24 @@ TEST_F(text_outputs_test, a_file_replaced_keeps_its_old_content_until_the_new_he
     EXPECT_FALSE(fs::exists(temp_name_beside(std::string("wavfld"), "part")));
 }
 
+// A kill inside the write of a record can leave a file ending part-way
+// through a line; a run that goes on with the file continues from its last
+// line end.
+TEST_F(text_outputs_test, a_file_continued_after_a_record_cut_inside_a_line_goes_on_from_its_last_line_end) {
+    grid(0);
+    for (const char* cut : {"   1.2", "", "\n"}) {
+        write("sea.wav", std::string("3 2 10.0\n 1\n   0.500   0.600\n") + cut);
+        wave_text_file f;
+        f.append("sea.wav");
+        f.line(" 2");
+        f.close();
+        const std::vector<std::string> want =
+            std::string(cut) == "\n" ? std::vector<std::string>{"3 2 10.0", " 1", "   0.500   0.600", "", " 2"}
+                                     : std::vector<std::string>{"3 2 10.0", " 1", "   0.500   0.600", " 2"};
+        EXPECT_EQ(file_lines("sea.wav"), want) << cut;
+    }
+}
+
 TEST_F(text_outputs_test, a_file_that_cannot_be_written_ends_the_run_naming_it) {
     grid(0);
     wm_.files.wave_file = "no_such_folder/wavfld";
