@@ -355,6 +355,7 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
         }
         case fcard::bedslope:
             card_read_onoff(cards, fp.bedslope_fric);
+            fp.bedslope_card = card_place_of(cards, name);
             break;
     }
     return true;
@@ -363,6 +364,14 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
 void rough_dset_err(const std::string& file, const std::string& path) {
     diag_error("Could not find roughness dataset ", "       File: " + std::string(text_trimmed(file)),
                "       Path: " + std::string(text_trimmed(path)), "  Check input files and restart");
+}
+
+void fric_settle_bedslope(fric_params& fp, const std::string& still) {
+    if (!fp.bedslope_fric || still.empty()) return;
+    if (fp.bedslope_card.given())
+        diag_warning(fp.bedslope_card.card + " ON is not used: the factor acts only while the bed moves",
+                     "  Using OFF: " + still, fp.bedslope_card.where);
+    fp.bedslope_fric = false;
 }
 
 void fric_init(const grid_geom& g, fric_params& fp, fric_state& fs, const scal_dataset_reader& read_scal,

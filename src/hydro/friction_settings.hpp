@@ -89,6 +89,7 @@ struct fric_params {
     // roughness predictors they set are not run, so fric_init names each as
     // read and not used.
     std::vector<card_place> bedform_cards;
+    card_place bedslope_card;  // BED_SLOPE_FRICTION_FACTOR: acts only while the bed moves
 };
 
 // Per-cell friction arrays, ncells_total entries each (ghost cells after the
@@ -133,6 +134,12 @@ using scal_dataset_reader = std::function<int(const std::string& file, const std
 // the run (rough_dset_err).
 void fric_init(const grid_geom& g, fric_params& fp, fric_state& fs, const scal_dataset_reader& read_scal,
                bool sed_on, vec1<float>& d50, vec1<float>& d90);
+
+// The bed-slope friction factor is formed while the bed moves only. Given
+// `still`, why the bed of this run never moves (empty when it does), the
+// factor is switched off, with a warning naming BED_SLOPE_FRICTION_FACTOR ON
+// and the reason when the card switched it on.
+void fric_settle_bedslope(fric_params& fp, const std::string& still);
 
 // Ends the run for a roughness dataset that could not be read.
 [[noreturn]] void rough_dset_err(const std::string& file, const std::string& path);

@@ -293,6 +293,7 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
         card_read_onoff(cards, hp.wave_flux);
     } else if (roller_flux && is(name, {"ROLLER_MASS_FLUX", "ROLLER_VOLUME_FLUX", "ROLLER_FLUX_VELOCITY"})) {
         card_read_onoff(cards, *roller_flux);
+        hp.roller_flux_card = card_place_of(cards, name);
     } else {
         return false;
     }

@@ -57,6 +57,7 @@ struct hydro_params {
     card_place mixing_off_card, turb_card, eddy_const_card, eddy_horiz_card;
     card_place min_depth_card, dry1_card, dry2_card, narrow_card;
     card_place salinity_card;    // WATER_SALINITY (read by the salinity module)
+    card_place roller_flux_card;  // ROLLER_MASS_FLUX: acts with the roller and WAVE_FLUX only
 };
 
 // Names of the advection schemes, indexed by advection_scheme from 0.

@@ -466,7 +466,7 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
                        {"the grid is not a mesh", "The grid listings are written for 2dm meshes only"});
     if (env.sed_model == 3)
         switch_off(oc, off, &output_ctl::capac_output,
-                   {"the transport formulation of SED_TRAN_FORMULATION computes no capacity", ""});
+                   {"the transport formulation of SED_TRAN_FORMULATION writes no capacity", ""});
     // (8) times of every group with a list
     std::array<bool, n_time_lists> unordered_said{};
     for (int g = 1; g <= n_out_groups; ++g) {

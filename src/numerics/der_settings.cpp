@@ -87,6 +87,7 @@ bool der_cards(std::string_view name, const line_reader& cards, der_settings& s)
             scheme = der_settings{}.der_scheme;
         }
         s.der_scheme = scheme;
+        s.scheme_card = card_place_of(cards, n);
         return true;
     }
     if (n == "INVERSE_DISTANCE_POWER") {
@@ -101,6 +102,7 @@ bool der_cards(std::string_view name, const line_reader& cards, der_settings& s)
         read_value(cards, raw);
         static constexpr auto limiter_words = card_words_of(slope_limiter_names);
         s.slope_limiter = card_word_code(cards, n, word_of(raw), limiter_words);
+        s.limiter_card = card_place_of(cards, n);
         return true;
     }
     return false;

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "control/card_place.hpp"
+
 namespace qel {
 
 class line_reader;
@@ -42,6 +44,9 @@ struct der_settings {
     int der_scheme = der_cbggcr;  // 1..8, see der_scheme_id
     int idw_power = 1;            // inverse-distance power 0..2 of the least squares
     int slope_limiter = limiter_none;
+    // The lines of SPATIAL_DERIVATIVE_METHOD (or an alias) and SLOPE_LIMITER,
+    // for the messages of the set-up, which knows the grid.
+    card_place scheme_card, limiter_card;
 };
 
 // True for the schemes whose coefficients can be built (1, 2, 6 and 8).

@@ -99,8 +99,37 @@ void der_build(der_op& op, const der_inputs& in, int scheme, std::span<const int
     }
 }
 
+namespace {
+
+// What the grid leaves of the scheme and limiter cards. The finite
+// differences take the west and east (south and north) neighbours of a
+// regular cell: a grid with joint or polygonal cells ends the run. The
+// ratio limiters (MINMOD, VAN_LEER, VAN_ALBADA, MUSCL) compare the slopes on
+// the two sides of a cell along x and y, which a polygonal cell has not: on
+// a mesh they limit no cell, and the run says so and limits none.
+void settle_for_grid(der_settings& s, const grid_geom& g) {
+    if (s.der_scheme == der_cbfd && (g.ncells_regular != g.ncells || g.grid_type == 2) &&
+        s.scheme_card.given())
+        diag_error("Cannot use CBFD scheme for Telescoping or Unstructured Grids",
+                   "  " + s.scheme_card.line +
+                       " takes finite differences along the rows and columns of a Cartesian grid",
+                   "  On this grid use CBGGCR (the default), CBGG or CBWLSFS", s.scheme_card.where);
+    const int lim = s.slope_limiter;
+    if (g.ncells_poly > 0 && lim >= limiter_minmod && lim <= limiter_muscl) {
+        if (s.limiter_card.given())
+            diag_warning("SLOPE_LIMITER " + std::string(slope_limiter_names[static_cast<std::size_t>(lim)]) +
+                             " is not used: it limits the cells of Cartesian and telescoping grids only",
+                         "  Using NONE on this mesh; BJ, BJV, LCD and LCDV limit the cells of a mesh",
+                         s.limiter_card.where);
+        s.slope_limiter = limiter_none;
+    }
+}
+
+}  // namespace
+
 void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const wet_flags& wet,
                    const interp_state& is, der_state& ds) {
+    settle_for_grid(s, g);
     ds.grad_op_all.wet_only = 0;
     ds.grad_op_wet.wet_only = 1;
     if (!der_scheme_has_builder(s.der_scheme)) {

@@ -29,7 +29,10 @@ void node_interp_setup(const grid_geom& g, interp_state& is);
 // to date with the wet flags (iwet against iwet1) and fills the limiters'
 // spacing ratios. Scheme CBGGCR becomes CBGG unless skewcor is on and the
 // grid has joint or polygonal cells; a scheme without coefficient builder
-// becomes the default scheme, with a warning. The settings are changed
+// becomes the default scheme, with a warning. On a mesh a ratio limiter
+// (MINMOD, VAN_LEER, VAN_ALBADA, MUSCL), which limits no polygonal cell,
+// becomes NONE, with a warning naming the card; CBFD on a grid with joint
+// or polygonal cells ends the run naming it. The settings are changed
 // accordingly.
 void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const wet_flags& wet,
                    const interp_state& is, der_state& ds);

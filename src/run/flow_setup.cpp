@@ -234,6 +234,15 @@ stat_init_env stat_env(const model& m) {
 
 void initial_wetting(model& m);
 
+// Why the bed of this run never moves; empty when it moves.
+std::string still_bed(const model& m) {
+    if (!m.sed.sed_on) return "the bed moves with CALC_SEDIMENT_TRANSPORT ON only";
+    if (m.sed.morfac < 1.0e-6f) return "MORPH_ACCEL_FACTOR 0 keeps the bed still";
+    if (m.ctrl.run_duration > 0.0f && m.sed.morph_start > m.ctrl.run_duration)
+        return "the bed starts to change after the end of the run";
+    return "";
+}
+
 void init_modules(model& m) {
     console_line("Initializing Modules");
     bnd_init(m.grid, m.nodestr, m.ctrl, m.bnd);
@@ -274,6 +283,7 @@ void init_modules(model& m) {
         return status;
     };
     fric_init(m.grid, m.fric, m.fricst, read_roughness, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
+    fric_settle_bedslope(m.fric, still_bed(m));
     wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output, &m.ders);
     if (m.sed.sed_on)
         sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
@@ -285,6 +295,7 @@ void init_modules(model& m) {
     if (m.sal.calc_sal && m.sal.sal_ic_type == sal_ic_scatter) initial_wetting(m);
     if (m.sal.calc_sal) sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
     // the run mode is final here: the roller needs the wave model in the run
+    roller_check_flux(m.hydro.wave_flux, m.hydro.roller_flux_card, m.roller);
     roller_check_mode(m.run.run_mode, m.roller);
     steer_settle_bed(m.run, m.steer, m.sed.sed_on);
     // The observation-cell and save-point files are checked against the

@@ -262,6 +262,40 @@ void unused_cards(const sed_params& sp, const flow_ctrl& ctrl) {
     }
 }
 
+// Words of cards that stand for another setting of this program: the
+// transport models EXNER, WATANABE and LUND_VARL run the NET transport (the
+// last two with the capacity formula of their name), the concentration
+// profiles LUND-VARL and VAN_RIJN take the total-load correction of the
+// exponential and the Rouse profile; and the bed-load and suspended-load
+// adaptation methods, which only the total-load methods MAX_BED_SUSP_LENGTH
+// and WGHT_AVG_BED_SUSP_LENGTH combine.
+void cards_standing_for_others(const sed_params& sp) {
+    if (const sed_card_mark* m = mark(sp, "SED_TRAN_FORMULATION"); m && sp.sed_model == sed_model_exner)
+        diag_warning(m->card + " " + m->used +
+                         " is not a transport model of its own: the run computes the non-equilibrium total "
+                         "load (NET)",
+                     "  Using NET with the " + formula_name(sp.sed_formula) +
+                         " capacity formula; the Capacity datasets are not written",
+                     m->where);
+    if (const sed_card_mark* m = mark(sp, "CONCENTRATION_PROFILE");
+        m && sp.btk_method != 0 && (sp.conc_profile == 3 || sp.conc_profile == 4))
+        diag_warning(std::string(m->card) + (sp.conc_profile == 3 ? " LUND-VARL" : " VAN_RIJN") +
+                         " is not a profile of its own: the total-load correction takes the EXPONENTIAL or "
+                         "the ROUSE profile",
+                     sp.conc_profile == 3 ? "  Using EXPONENTIAL" : "  Using ROUSE", m->where);
+    if (sp.adapt_tot == 5 || sp.adapt_tot == 6) return;
+    const auto total = sp.setting_by.find("the total-load adaptation method");
+    const std::string method =
+        total == sp.setting_by.end() ? std::string("CONSTANT_LENGTH (the default)") : total->second.used;
+    for (const char* setting : {"the bed-load adaptation method", "the suspended-load adaptation method"})
+        if (const auto it = sp.setting_by.find(setting); it != sp.setting_by.end())
+            diag_warning(it->second.card + " " + it->second.used + " is read and not used",
+                         "  The total-load adaptation method is " + method +
+                             "; only MAX_BED_SUSP_LENGTH and WGHT_AVG_BED_SUSP_LENGTH (ADAPTATION_METHOD_TOTAL) "
+                             "take the bed-load and suspended-load methods",
+                         it->second.where);
+}
+
 }  // namespace
 
 void sed_cards_check(sed_params& sp, const flow_ctrl& ctrl) {
@@ -279,6 +313,7 @@ void sed_cards_check(sed_params& sp, const flow_ctrl& ctrl) {
     inflow_rate_rule(sp);
     capacity_ceiling(sp);
     unused_cards(sp, ctrl);
+    cards_standing_for_others(sp);
 }
 
 }  // namespace qel

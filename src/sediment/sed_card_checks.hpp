@@ -15,7 +15,12 @@
 // - with sediment transport on: grain sizes outside the range the capacity
 //   formula is made for, a morphology start after the end of the run, an
 //   inflow rate given with another inflow rule, a capacity ceiling above the
-//   bed's own density and cards read and not used are named in warnings.
+//   bed's own density and cards read and not used are named in warnings, as
+//   are the words that stand for another setting (the transport models
+//   EXNER, WATANABE and LUND_VARL run NET; the concentration profiles
+//   LUND-VARL and VAN_RIJN take EXPONENTIAL's and ROUSE's correction) and the
+//   bed-load and suspended-load adaptation methods under a total-load
+//   method that does not combine them.
 #include <string>
 #include <string_view>
 

@@ -18,7 +18,6 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-constexpr std::array<std::string_view, 5> model_names = {"NET", "A-D", "EXNER", "WATANABE", "LUND_VARL"};
 constexpr std::array<std::string_view, 5> formula_names = {"LUND-VARL", "VAN_RIJN", "WATANABE", "SOULSBY", "WU"};
 constexpr std::array<std::string_view, 6> adapt_tot_names = {
     "CONSTANT_LENGTH",           "CONSTANT_TIME",       "SPATIAL_LENGTH",
@@ -260,9 +259,11 @@ std::vector<std::string> sed_summary_lines(const sed_summary_env& env, const sed
     }
     const flow_ctrl& fc = env.fc;
     out.emplace_back("Sediment Transport:             ON");
-    out.push_back("  Transport Model:              " + name_of(model_names, sp.sed_model, 1));
-    if (sp.sed_model == sed_model_net)
-        out.push_back("  Max Total-load Conc. Capacity: " + F(sp.cap_max, 8, 2) + " kg/m^3");
+    // EXNER (also given as WATANABE or LUND_VARL) runs the NET transport,
+    // its capacity, mixing and total-load correction included; it only
+    // writes no capacity.
+    out.emplace_back("  Transport Model:              NET");
+    out.push_back("  Max Total-load Conc. Capacity: " + F(sp.cap_max, 8, 2) + " kg/m^3");
     out.push_back("  Transport Capacity Formula:   " + name_of(formula_names, sp.sed_formula, 1));
     out.emplace_back("  Timing");
     out.push_back("    Transport Time Step:       " + F(fc.dtime, 8, 2) + " sec");
@@ -312,21 +313,17 @@ std::vector<std::string> sed_summary_lines(const sed_summary_env& env, const sed
         if (sp.hidexp_form == 2 || sp.hidexp_form == 3)
             out.push_back("    Coefficient:              " + F(sp.hidexp_coef, 6, 2));
     }
-    if (sp.sed_model <= 2) {
-        if (sp.constmix_on)
-            out.push_back("  Constant Mixing Coefficient:" + F(sp.constmix, 6, 2));
-        else
-            out.push_back("  Schmidt Number:             " + F(sp.schmidt, 8, 2));
-    }
+    if (sp.constmix_on)
+        out.push_back("  Constant Mixing Coefficient:" + F(sp.constmix, 6, 2));
+    else
+        out.push_back("  Schmidt Number:             " + F(sp.schmidt, 8, 2));
     out.push_back("  Inflow Loading Factor:      " + F(sp.inflow_load, 6, 2));
-    if (sp.sed_model <= 2) {
-        if (sp.btk_method == 0) {
-            out.push_back("  Constant Total Load Correction Factor: " + F(sp.btk_const, 6, 2));
-        } else {
-            out.emplace_back(sp.btk_method == 1 ? "  Concentration profile:        EXPONENTIAL"
-                                                : "  Concentration profile:        ROUSE");
-            out.emplace_back("   Note: Used for Total Load Correction Factor");
-        }
+    if (sp.btk_method == 0) {
+        out.push_back("  Constant Total Load Correction Factor: " + F(sp.btk_const, 6, 2));
+    } else {
+        out.emplace_back(sp.btk_method == 1 ? "  Concentration profile:        EXPONENTIAL"
+                                            : "  Concentration profile:        ROUSE");
+        out.emplace_back("   Note: Used for Total Load Correction Factor");
     }
     if (sp.single_size) {
         if (sp.d50_variable && !sp.layers.empty()) {

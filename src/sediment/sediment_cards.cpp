@@ -138,6 +138,10 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
             claim_setting(sp, cards, "the capacity formula", "SED_TRAN_FORMULATION",
                           code == 4 ? "WATANABE" : "LUND-VARL");
         sp.sed_model = std::min(code, static_cast<int>(sed_model_exner));
+        // EXNER, WATANABE and LUND_VARL run the NET transport: named once
+        // every card is read, with the capacity formula then in force.
+        note_card(sp, cards, "SED_TRAN_FORMULATION");
+        sp.card_at["SED_TRAN_FORMULATION"].used = std::string(transport_models[code - 1].word);
     } else if (is(name, {"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"})) {
         // The sediment step and the bed update run at every flow step: an
         // interval other than the flow step is named once every card is read.
@@ -182,6 +186,9 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         // A word outside the table gives EXPONENTIAL.
         sp.conc_profile = card_word_code_or(cards, name, word(cards), conc_profiles, {.first_chars = 3}, 1);
         sp.btk_method = (sp.conc_profile == 1 || sp.conc_profile == 3) ? 1 : 2;
+        // LUND-VARL and VAN_RIJN take the exponential and Rouse tables:
+        // named once every card is read.
+        note_card(sp, cards, "CONCENTRATION_PROFILE");
         claim_setting(
             sp, cards, "the total-load correction factor", name,
             sp.btk_method == 1 ? "the table of the EXPONENTIAL profile" : "the table of the ROUSE profile");

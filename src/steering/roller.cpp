@@ -119,6 +119,16 @@ void roller_check_mode(int run_mode, roller_ctrl& rc) {
     rc.roller_flux = false;
 }
 
+void roller_check_flux(bool wave_flux, const card_place& card, roller_ctrl& rc) {
+    if (!rc.roller_flux || (rc.roller_on && wave_flux)) return;
+    if (card.given())
+        diag_warning(card.card + " ON is not used: the roller's mass flux adds to the waves' mass flux",
+                     rc.roller_on ? "  Using OFF: it acts with WAVE_FLUX ON"
+                                  : "  Using OFF: it acts with CALC_ROLLER ON and WAVE_FLUX ON",
+                     card.where);
+    rc.roller_flux = false;
+}
+
 void roller_alloc(const steer_ctrl& sc, const wave_wgrid& wg, roller_ctrl& rc) {
     axis_spacing(sc.wave_ni, wg.xc_wg, wg.dx_wg, rc.rol_dx2, rc.rol_dx1);
     axis_spacing(sc.wave_nj, wg.yc_wg, wg.dy_wg, rc.rol_dy2, rc.rol_dy1);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "control/card_place.hpp"
 #include "wave/kolf_out.hpp"
 
 namespace qel {
@@ -86,6 +87,12 @@ void roller_print(const roller_ctrl& rc);
 // in any other run mode a roller switched on by card is switched off again,
 // with its mass flux, after a warning. Called once the run mode is final.
 void roller_check_mode(int run_mode, roller_ctrl& rc);
+
+// The roller's mass flux adds the roller's energy to the waves' mass flux:
+// it acts with the roller (CALC_ROLLER ON) and WAVE_FLUX ON only. Without
+// either it is switched off, with a warning naming `card` (the line of
+// ROLLER_MASS_FLUX ON) and what it needs. Called before roller_check_mode.
+void roller_check_flux(bool wave_flux, const card_place& card, roller_ctrl& rc);
 
 // Called once at the initial coupling step of run mode 3, while the wave
 // grid's cell centres and sizes are still there: fills the spacings; with the

@@ -299,7 +299,7 @@ TEST_F(OutputSetup, OutputCardsNoWriterServesAreNamedWithTheReason) {
              e.sed_on = true;
              e.sed_model = 3;
          },
-         {"WARNING: CAPAC_OUTPUT ON: the transport formulation of SED_TRAN_FORMULATION computes no capacity",
+         {"WARNING: CAPAC_OUTPUT ON: the transport formulation of SED_TRAN_FORMULATION writes no capacity",
           "  This output is not written"}},
         {"predicted level of the implicit solver",
          "TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\nPRED_WATER_LEVEL_OUTPUT ON\n",
