@@ -50,6 +50,13 @@ examples/wave-beach runs the wave model alone and takes no flow scheme card.
 The table goes to OUT/sweep.txt (and the console), one line per run, and
 the rows as tab-separated values to OUT/sweep.tsv. Each run's folder is
 removed after it was counted unless --keep is given.
+
+    scripts/scheme_sweep.py --compare A/sweep.tsv B/sweep.tsv
+
+prints, for two such tables (the reference build's and a change's), the
+largest error shares and speed ratios of each example and time levels, and
+the runs whose exit, error shares (by more than a factor of two, above
+1e-6) or largest speed (by more than 5 %) differ.
 """
 import argparse
 import concurrent.futures
@@ -97,12 +104,12 @@ def variants():
 # name: (folder, card file, hours, grid file, mesh maker or None)
 EXAMPLES = {
     "basin": ("basin", "basin.qecards", 6.0, "basin.cart", None),
-    "inlet": ("inlet", "inlet.qecards", 6.0, "inlet.2dm", "fort14"),
-    "small-inlet": ("inlet", "inlet.qecards", 12.0, "inlet.2dm", "small"),
-    "inlet_sed": ("inlet-sed", "inlet_sed.qecards", 6.0, "inlet.2dm", "small"),
-    "inlet_sed3": ("inlet-sed", "inlet_sed3.qecards", 6.0, "inlet.2dm", "small"),
-    "inlet_sed_waves": ("inlet-sed", "inlet_sed_waves.qecards", 6.0, "inlet.2dm", "small"),
-    "plane-beach": ("plane-beach", "plane_beach.qecards", 3.0, "plane_beach.cart", None),
+    "inlet": ("inlet", "inlet.qecards", 3.0, "inlet.2dm", "fort14"),
+    "small-inlet": ("inlet", "inlet.qecards", 6.0, "inlet.2dm", "small"),
+    "inlet_sed": ("inlet-sed", "inlet_sed.qecards", 3.0, "inlet.2dm", "small"),
+    "inlet_sed3": ("inlet-sed", "inlet_sed3.qecards", 3.0, "inlet.2dm", "small"),
+    "inlet_sed_waves": ("inlet-sed", "inlet_sed_waves.qecards", 3.0, "inlet.2dm", "small"),
+    "plane-beach": ("plane-beach", "plane_beach.qecards", 1.5, "plane_beach.cart", None),
 }
 FORT14 = os.path.normpath(os.path.join(ROOT, "..", "shared", "data", "adcirc-shinnecock", "fort.14"))
 EXTRA = {"basin": ["CALC_SALINITY ON", "SALINITY_IC_CONSTANT 30"]}
@@ -244,7 +251,8 @@ def balance(lines, head):
     if not any(l.strip().startswith(head) for l in lines):
         return None
     vals = {}
-    for key, label in (("in", "   In ("), ("out", "   Out ("), ("stored", "   Stored ("), ("error", "   Error (")):
+    for key, label in (("in", "   In ("), ("out", "   Out ("), ("stored", "   Stored ("), ("error", "   Error ("),
+                       ("bed", "   Bed change ("), ("floor", "   Drying depth kept (")):
         vals[key] = None
         inside = False
         for l in lines:
@@ -254,6 +262,9 @@ def balance(lines, head):
             if inside and l.startswith(label):
                 vals[key] = float(l.split(":", 1)[1].split()[0])
                 break
+    # the water (salt) the bed's change gave the cells counts with what came in
+    vals["net"] = None if vals["in"] is None or vals["out"] is None else \
+        vals["in"] - vals["out"] + (vals["bed"] or 0.0) + (vals["floor"] or 0.0)
     return vals
 
 
@@ -444,8 +455,8 @@ def summarise(row, start, ref):
     wl, sl = row["water_log"], row["salt_log"]
     cols = {}
     net = exch = None
-    if wl and wl["in"] is not None and wl["out"] is not None:
-        net, exch = wl["in"] - wl["out"], max(wl["in"], wl["out"])
+    if wl and wl["net"] is not None:
+        net, exch = wl["net"], max(wl["in"], wl["out"])
     if row.get("hs") and start and net is not None:
         gained = row["hs"][0] - start[0]
         cols["water_gain"] = gained
@@ -455,7 +466,7 @@ def summarise(row, start, ref):
     cols["water_log"] = share(wl["error"], exch if exch else (start[0] if start else None)) if wl and \
         wl["error"] is not None else None
     if sl and sl["in"] is not None:
-        snet, sexch = sl["in"] - sl["out"], max(sl["in"], sl["out"])
+        snet, sexch = sl["net"], max(sl["in"], sl["out"])
         scale = sexch if sexch else (start[1] if start and start[1] else None)
         if row.get("hs") and row["hs"][1] is not None and start and start[1] is not None:
             cols["salt_hs"] = share(row["hs"][1] - start[1] - snet, scale)
@@ -490,7 +501,73 @@ def line_of(row, cols):
         fmt(cols["vmax"], "%.3f"), fmt(cols["ratio"], "%.2f"), row["steps"], row["thrown"], row["secs"])
 
 
+def read_tsv(path):
+    rows = {}
+    lines = open(path).read().splitlines()
+    head = lines[0].split("\t")
+    for l in lines[1:]:
+        r = dict(zip(head, l.split("\t")))
+        rows[(r["example"], r["cards"], r["levels"])] = r
+    return rows
+
+
+def num(x):
+    try:
+        return float(x)
+    except (TypeError, ValueError):
+        return None
+
+
+def summary(rows, title):
+    """Per example and time levels: runs, runs not ending with status 0, the
+    largest size of each error share and of the speed ratio."""
+    out = [title, "%-16s %2s %5s %5s %9s %9s %9s %9s %7s" % (
+        "example", "L", "runs", "fail", "|w hs|", "|w log|", "|s hs|", "|s log|", "x dflt")]
+    keys = sorted({(r["example"], r["levels"]) for r in rows.values()},
+                  key=lambda k: (list(EXAMPLES).index(k[0]) if k[0] in EXAMPLES else 99, k[1]))
+    for ex, lv in keys:
+        rs = [r for r in rows.values() if r["example"] == ex and r["levels"] == lv]
+
+        def top(col):
+            v = [abs(num(r[col])) for r in rs if num(r[col]) is not None]
+            return max(v) if v else None
+        out.append("%-16s %2s %5d %5d %9s %9s %9s %9s %7s" % (
+            ex, lv, len(rs), sum(r["exit"] != "0" for r in rs), fmt(top("water_err_hotstart")),
+            fmt(top("water_err_log")), fmt(top("salt_err_hotstart")), fmt(top("salt_err_log")),
+            fmt(top("vmax_over_default"), "%.2f")))
+    return out
+
+
+def compare(a, b):
+    """The summaries of two tables and the runs whose exit, counts or speeds
+    differ between them."""
+    ra, rb = read_tsv(a), read_tsv(b)
+    out = summary(ra, "A: " + a) + [""] + summary(rb, "B: " + b) + ["", "runs that differ (A -> B):"]
+    for k in ra:
+        if k not in rb:
+            continue
+        x, y = ra[k], rb[k]
+        why = []
+        if x["exit"] != y["exit"]:
+            why.append("exit %s -> %s" % (x["exit"], y["exit"]))
+        for col, name in (("water_err_hotstart", "w hs"), ("water_err_log", "w log"),
+                          ("salt_err_hotstart", "s hs"), ("salt_err_log", "s log")):
+            p, q = num(x[col]), num(y[col])
+            if p is not None and q is not None and max(abs(p), abs(q)) > 1e-6 and \
+                    not (0.5 < (abs(q) + 1e-12) / (abs(p) + 1e-12) < 2.0):
+                why.append("%s %s -> %s" % (name, fmt(p), fmt(q)))
+        p, q = num(x["vmax"]), num(y["vmax"])
+        if p is not None and q is not None and abs(p - q) > 0.05 * max(p, q, 0.01):
+            why.append("vmax %.3f -> %.3f" % (p, q))
+        if why:
+            out.append("  %-16s %-34s %sL: %s" % (k[0], k[1], k[2], "; ".join(why)))
+    return out
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--compare":
+        print("\n".join(compare(sys.argv[2], sys.argv[3])))
+        return
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--qel", default=os.path.join(ROOT, "build", "qel"))
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "scheme-sweep"))
