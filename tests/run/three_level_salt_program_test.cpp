@@ -166,6 +166,9 @@ TEST_F(ThreeLevelSalt, AnEvaporatingBowlKeepsItsSalt) {
         return 1.0f - 1.2f * (x * x + y * y);
     };
     const double start = 30.0 * start_water(nx, ny, depth);
+    long wet_at_start = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) wet_at_start += depth(i, j) > hmin ? 1 : 0;
     for (const std::string rain : {"", "RAIN_VALUE 0.02 m/hr\n"})
         for (const int levels : {2, 3}) {
             SCOPED_TRACE(std::to_string(levels) + " time levels" + (rain.empty() ? "" : ", rain"));
@@ -186,7 +189,7 @@ TEST_F(ThreeLevelSalt, AnEvaporatingBowlKeepsItsSalt) {
             EXPECT_FALSE(warned);
             // the pond shrank: rings of cells dried
             const std::vector<float> iwet = end_array("iwet", n);
-            EXPECT_LT(std::count(iwet.begin(), iwet.end(), 1.0f), 60);
+            EXPECT_LT(std::count(iwet.begin(), iwet.end(), 1.0f) + 20, wet_at_start);
         }
 }
 
