@@ -41,10 +41,14 @@ gives:
 The examples and durations (short where the example allows; --hours sets
 others): basin (examples/basin with CALC_SALINITY ON and SALINITY_IC_CONSTANT
 30 so that the salt is counted; its 6 h), inlet (Shinnecock Inlet on the
-mesh converted from ../shared/data/adcirc-shinnecock/fort.14; 6 h, skipped
-without that file), small-inlet (examples/inlet on scripts/make_inlet_2dm.py's
-mesh; 12 h), inlet_sed, inlet_sed3 and inlet_sed_waves (examples/inlet-sed;
-6 h each), plane-beach (examples/plane-beach, flow and waves; its 3 h).
+mesh converted from ../shared/data/adcirc-shinnecock/fort.14; 3 h, the ramp
+of 2 h and the first flood, skipped without that file), small-inlet
+(examples/inlet on scripts/make_inlet_2dm.py's mesh; 6 h, its flats wetting
+and drying), inlet_sed, inlet_sed3 and inlet_sed_waves (examples/inlet-sed;
+3 h each), plane-beach (examples/plane-beach, flow and waves; 1.5 h, the
+set-up and longshore current formed). A run that stops with status 1 says
+why in its folder's QEL_DIAG.txt (--keep): CBFD refuses a mesh, and
+VARIABLE_TIMESTEP OFF stops at a step above its targets.
 examples/wave-beach runs the wave model alone and takes no flow scheme card.
 
 The table goes to OUT/sweep.txt (and the console), one line per run, and
