@@ -48,7 +48,9 @@ and drying), inlet_sed, inlet_sed3 and inlet_sed_waves (examples/inlet-sed;
 3 h each), plane-beach (examples/plane-beach, flow and waves; 1.5 h, the
 set-up and longshore current formed). A run that stops with status 1 says
 why in its folder's QEL_DIAG.txt (--keep): CBFD refuses a mesh, and
-VARIABLE_TIMESTEP OFF stops at a step above its targets.
+VARIABLE_TIMESTEP OFF stops at a step it would repeat (the small inlet at
+2.7 h: its faces carried water its levels do not hold), ICCG and ICCGSTAB
+diverge on the plane beach.
 examples/wave-beach runs the wave model alone and takes no flow scheme card.
 
 The table goes to OUT/sweep.txt (and the console), one line per run, and
