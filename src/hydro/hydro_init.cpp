@@ -89,15 +89,13 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
     fc.nstep = 0;
     fc.nstep_same_dt = 0;
 
-    // 5. Time levels and progress interval.
-    if (fc.weighting > 1.0e-4f && fc.solution_scheme == 0) {
-        fc.time_levels = 2;
-        fc.nprint = 20;
-    } else {
-        fc.time_levels = 1;
-        if (fc.solution_scheme == 0) fc.nprint = 20;
-        if (fc.solution_scheme == 1 || fc.solution_scheme == 2) fc.nprint = 4000;
-    }
+    // 5. Time levels and progress interval. Every step is computed by the
+    // implicit scheme: SOLUTION_SCHEME EXPLICIT or SEMI_IMPLICIT, named in a
+    // warning where it was read, leaves the run the implicit run (its levels,
+    // arrays, step lines and summary).
+    fc.solution_scheme = 0;
+    fc.time_levels = fc.weighting > 1.0e-4f ? 2 : 1;
+    fc.nprint = 20;
 
     // 6. Flow state.
     hydro_alloc(g, hp, fc, fs);

@@ -185,21 +185,37 @@ void shift(int nt, int n, float c, sal_state& ss, const vec1<float>& sp, float s
 }
 
 // With three time levels the water a dry cell keeps is that of the
-// continuity equation, t0 h = t1 h1 - t2 h2 (the flow holds it so); the
-// cell keeps the salt of that water,
-//   t0 h S = t1 h1 S1 - t2 h2 S2,  S = S1 + t2 h2 (S1 - S2) / (t1 h1 - t2 h2),
-// in place of S = S1. Where the last wet step took more than half the
-// water (t2 h2 > t1 h1 - t2 h2) the salt would be pressed into too little
-// water and the cell keeps S1.
-void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, sal_state& ss) {
+// continuity equation, t0 h = t1 h1 - t2 h2 + P (the flow holds it so; P
+// the step's rain less its evaporation, rain_dh, which raised the cell's
+// depth by P / t0); the cell keeps the salt of the water it held,
+//   t0 h S = t1 h1 S1 - t2 h2 S2,  S = (t1 h1 S1 - t2 h2 S2) / (t0 h),
+// formed in double on the depth the cell holds: rain dilutes it,
+// evaporation concentrates it, and the content the salt balance counts,
+// A ((1 + b) h S - b h1 S1), is kept to the rounding of S. A uniform
+// salinity without rain or evaporation keeps S1 to the bit. Only where the
+// older levels held more salt than the last one (t2 h2 S2 >= t1 h1 S1: no
+// salinity of the cell's water holds it) does the cell keep S1, diluted or
+// concentrated by the share of its water the rain brought, (t0 h - P) /
+// (t0 h). Before, a dry cell kept S1 wherever the last wet step took more
+// than half its water (t2 h2 > t1 h1 - t2 h2; 97 ppt m^3 where a column of
+// the basin example dried), and the rain diluted it by (h - P) / h, which
+// lost P (t0 - 1) / (t0 h) of its salt each step (70 % of a dry beach's in
+// six hours of rain).
+void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const vec1<float>* rain,
+                         sal_state& ss) {
     each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
         if (fs.iwet(p) != 0) return;
+        const float d = rain != nullptr ? (*rain)(p) : 0.0f;
+        if (d == 0.0f && ss.sal1(p) == ss.sal2(p)) return;
         const time_weights w = cell_time_weights(ctrl, fs, p);
-        const float c1 = w.t1, c2 = w.t2;
-        const float held = c1 * fs.h1(p) - c2 * fs.h2(p);
-        const float older = c2 * fs.h2(p);
-        if (!(held > 0.0f) || older > held || ss.sal1(p) == ss.sal2(p)) return;
-        ss.susal(p) = ss.sal1(p) + older * (ss.sal1(p) - ss.sal2(p)) / held;
+        const double held = static_cast<double>(w.t0) * fs.h(p);
+        const double salt = static_cast<double>(w.t1) * fs.h1(p) * ss.sal1(p) -
+                            static_cast<double>(w.t2) * fs.h2(p) * ss.sal2(p);
+        if (held > 0.0 && salt > 0.0) {
+            ss.susal(p) = static_cast<float>(salt / held);
+        } else if (held > d) {
+            ss.susal(p) = static_cast<float>(ss.sal1(p) * ((held - d) / held));
+        }
     });
 }
 
@@ -209,15 +225,17 @@ void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
 // gives the cell the depth h, so the diagonal takes the rain's part of the
 // new water, sp -= A P / dt, and a wet cell's salt changes only through its
 // faces. A dry cell keeps its salt in the water it held before the rain:
-// S = S (h - P) / h. In a rubble mound A is the area of the pores, n A.
+// S = S (h - P) / h; with three time levels sal_dry_three_level gives a dry
+// cell its salinity, rain included (dry_done). In a rubble mound A is the
+// area of the pores, n A.
 void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, const vec1<float>& rain,
-              const rubblemound* rm, vec1<float>& sp, vec1<float>& susal) {
+              const rubblemound* rm, bool dry_done, vec1<float>& sp, vec1<float>& susal) {
     each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
         const float d = rain(p);
         if (d == 0.0f) return;
         if (fs.iwet(p) == 1) {
             sp(p) -= held_area(g, rm, p) * d / dtime;
-        } else if (fs.iwet(p) == 0 && fs.h(p) > d) {
+        } else if (fs.iwet(p) == 0 && !dry_done && fs.h(p) > d) {
             // A dry cell keeps its salt in the water it holds: h S = h1 S1
             // with h1 = h - d, rain dilutes it, evaporation concentrates it.
             susal(p) *= (fs.h(p) - d) / fs.h(p);
@@ -555,9 +573,10 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     coeffsourcesink_sal(g, e.ctrl, fs, e.visk_step, conv_for_transport(e.ctrl.advection_scheme),
                         sp.sal_schmidt, ss, fs.acoef, fs.sp, ss.susal, mounds);
     bound_sal(g, fs.iwet, fs.flux, sp, ss, fs.acoef, fs.sp, e.ctrl.timehrs);
-    if (e.ctrl.time_levels == 2 && ss.sal2.size() >= ss.sal.size() && fs.h2.size() >= ss.sal.size())
-        sal_dry_three_level(g, e.ctrl, fs, ss);
-    if (e.rain_dh != nullptr) sal_rain(g, fs, e.ctrl.dtime, *e.rain_dh, mounds, fs.sp, ss.susal);
+    const bool dry_three =
+        e.ctrl.time_levels == 2 && ss.sal2.size() >= ss.sal.size() && fs.h2.size() >= ss.sal.size();
+    if (dry_three) sal_dry_three_level(g, e.ctrl, fs, e.rain_dh, ss);
+    if (e.rain_dh != nullptr) sal_rain(g, fs, e.ctrl.dtime, *e.rain_dh, mounds, dry_three, fs.sp, ss.susal);
     const bool linked = e.structs != nullptr &&
                         e.structs->tg.ntidegate + e.structs->wr.nweir + e.structs->cv.nculvert > 0;
     if (!linked) sal_held_water(g, e.ctrl, fs, e.rain_dh, mounds, fs.sp, ss.row_held);

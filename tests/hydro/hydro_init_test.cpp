@@ -86,7 +86,7 @@ TEST_F(HydroInit, RampIsAtLeastOneStepAndStartsAtZeroWhenLonger) {
     EXPECT_EQ(fc.ramp, 0.0f);
 }
 
-TEST_F(HydroInit, WeightingSelectsThreeLevelsForTheImplicitSchemeOnly) {
+TEST_F(HydroInit, WeightingSelectsThreeLevelsWhateverTheSolutionSchemeCard) {
     fc.weighting = 0.5f;
     fs.u.clear();
     init();
@@ -97,10 +97,14 @@ TEST_F(HydroInit, WeightingSelectsThreeLevelsForTheImplicitSchemeOnly) {
     ASSERT_EQ(fs.h2.size(), fs.h.size());
     for (int i = 1; i <= g.ncells_total; ++i) EXPECT_EQ(fs.h2(i), fs.h(i));
 
+    // every step is implicit: an explicit scheme's card leaves the run the
+    // implicit one
     fc.solution_scheme = 1;
     init();
-    EXPECT_EQ(fc.time_levels, 1);
-    EXPECT_EQ(fc.nprint, 4000);
+    EXPECT_EQ(fc.solution_scheme, 0);
+    EXPECT_EQ(fc.time_levels, 2);
+    EXPECT_EQ(fc.nprint, 20);
+    ASSERT_EQ(fs.h2.size(), fs.h.size());
 }
 
 TEST_F(HydroInit, DryingDepthsFollowTheDryingDepthUnlessNarrowChannelsAreOn) {
