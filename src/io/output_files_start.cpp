@@ -314,7 +314,7 @@ std::vector<std::string> model_data_labels(const std::string& file) {
     return labels;
 }
 
-void output_file_afresh(const std::string& file) {
+void output_file_afresh(const std::string& file, bool compressed) {
     if (!existing_file(file)) return;
     // A file in the way that holds something and is no model-data file is
     // no output of an earlier run: it stays as it is.
@@ -330,7 +330,7 @@ void output_file_afresh(const std::string& file) {
     const temp_file_held held(tmp);  // (renamed over the file when complete)
     hid_t id = -1;
     int status = 0;
-    ko_create_file(tmp, readwrite, id, status);
+    ko_create_file(tmp, readwrite, id, status, compressed);
     if (status >= 0) ko_close_file(id, status);
     if (status < 0) {
         fs::remove(tmp, ec);

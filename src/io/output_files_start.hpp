@@ -13,8 +13,9 @@ namespace qel {
 
 // Replaces an existing `file` by a model-data file without datasets; a file
 // that is not there is left to the first write. A folder, or a file that
-// cannot be replaced, ends the run naming it.
-void output_file_afresh(const std::string& file);
+// cannot be replaced, ends the run naming it. compressed: the file's
+// datasets are to be compressed (ko_create_file).
+void output_file_afresh(const std::string& file, bool compressed = false);
 
 // The groups at the top of a model-data file that hold datasets (the
 // simulation labels of the runs that wrote it); none for a file that is not

@@ -567,7 +567,7 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             oc.kolf_files.push_back(f);
     }
     if (env.cold_start)
-        for (const std::string& f : oc.kolf_files) output_file_afresh(f);
+        for (const std::string& f : oc.kolf_files) output_file_afresh(f, oc.kolf_compression != 0);
     remove_output_file(oc.diag_kolf_file);
 
     oc.super_file = oc.super_on ? super_file_name(card_prefix) : std::string();
