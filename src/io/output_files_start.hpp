@@ -34,9 +34,10 @@ enum class kept_steps { single, pairs };
 // before it), or, kept in pairs, the windows that end after `hrs`; a
 // dataset left without steps goes. A file that is not there is
 // left alone; one that is not a model-data file, or whose datasets cannot be
-// cut, ends the run naming it.
+// cut, ends the run naming it. compressed: the datasets the run goes on
+// writing are compressed (as for output_file_afresh).
 void output_file_continue(const std::string& file, float hrs, float tol_hrs,
-                          kept_steps keep = kept_steps::single);
+                          kept_steps keep = kept_steps::single, bool compressed = false);
 
 // The text time series a hot-started run goes on writing: each existing file
 // is cut before its first record at `hrs` or later (or less than `tol_hrs`

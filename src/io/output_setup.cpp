@@ -254,7 +254,8 @@ void warn_unwritten_switches(const output_ctl& oc, const off_record& off) {
 }  // namespace
 
 void continue_output_files(output_ctl& oc, float start_hrs, float tol_hrs) {
-    for (const std::string& f : oc.kolf_files) output_file_continue(f, start_hrs, tol_hrs);
+    for (const std::string& f : oc.kolf_files)
+        output_file_continue(f, start_hrs, tol_hrs, kept_steps::single, oc.kolf_compression != 0);
     // The files keep the records stamped before the limit, every one of them
     // written by the run continued (it wrote each listed time at the step
     // that reached it, the restart time's step at the latest). A record
