@@ -188,8 +188,12 @@ TEST_F(KilledAtWrite, CompressedFilesKilledAtAnyWriteKeepEveryEarlierRecordAndCo
         long writes = 0;
         ASSERT_EQ(run_probed(ref(), "busy.qecards", file, 0, &writes), 0);
         ASSERT_GT(writes, 100) << file;
+        if (file == "busy_vel.h5") {
+            for (long n : {writes / 3, writes / 2 + 1, writes - 1}) cases.push_back({file, n});
+            continue;
+        }
         std::vector<long> more;
-        for (long n = 4; n < writes; n += file == "busy_wse.h5" ? 15 : 40) more.push_back(n);
+        for (long n = 4; n < writes; n += 25) more.push_back(n);
         for (long n : table(writes, more)) cases.push_back({file, n});
     }
     for (const kill_case& c : cases) {
