@@ -343,7 +343,8 @@ void output_file_afresh(const std::string& file, bool compressed) {
     put_in_place(tmp, file);
 }
 
-void output_file_continue(const std::string& file, float hrs, float tol_hrs, kept_steps keep, bool compressed) {
+void output_file_continue(const std::string& file, float hrs, float tol_hrs, kept_steps keep,
+                          bool compressed) {
     if (!existing_file(file)) return;
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)

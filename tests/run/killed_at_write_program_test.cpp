@@ -173,10 +173,11 @@ TEST_F(KilledAtWrite, BasinKilledAtAnyWriteOfItsRecordsHotStartOrStatisticsConti
 // uninterrupted run's, and the run continued from its hot start writes the
 // whole run's files.
 TEST_F(KilledAtWrite, CompressedFilesKilledAtAnyWriteKeepEveryEarlierRecordAndContinueToTheWholeRun) {
-    copy_example("basin", "basin.qecards",
-                 {{"DURATION_RUN 6.0 hrs", "DURATION_RUN 1.0 hrs"},
-                  {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.05"},
-                  {"VEL_OUT_TIMES_LIST 1", "VEL_OUT_TIMES_LIST 1\nKOLF_COMPRESSION ON\nHOT_START_INTERVAL 0.05 hrs"}});
+    copy_example(
+        "basin", "basin.qecards",
+        {{"DURATION_RUN 6.0 hrs", "DURATION_RUN 1.0 hrs"},
+         {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.05"},
+         {"VEL_OUT_TIMES_LIST 1", "VEL_OUT_TIMES_LIST 1\nKOLF_COMPRESSION ON\nHOT_START_INTERVAL 0.05 hrs"}});
     fs::rename(dir_ / "basin.qecards", dir_ / "busy.qecards");
     struct kill_case {
         std::string file;
