@@ -12,7 +12,8 @@ then:
     left none, or for the wave model alone) and every model-data file must
     then equal the uninterrupted run's (h5diff).
 The writers: the flow's model-data outputs, the hot start and the
-statistics of a basin; the wave model's model-data file and text files
+statistics of a basin, with its model-data files uncompressed and compressed
+(KOLF_COMPRESSION ON); the wave model's model-data file and text files
 (examples/wave-beach); the wave model-data file of a coupled run
 (examples/plane-beach). A case named with "+cut" (basin+cut, wavetext+cut)
 kills inside the chosen write instead: the probe lays down the write up to
@@ -66,6 +67,12 @@ def lay_basin(d):
     os.rename(os.path.join(d, "basin.qecards"), os.path.join(d, "busy.qecards"))
 
 
+def lay_basin_compressed(d):
+    # the same with compressed model-data files: chunks rewritten at another size
+    lay_basin(d)
+    edit(os.path.join(d, "busy.qecards"), [(r"END_PARAMETERS", "KOLF_COMPRESSION ON\nEND_PARAMETERS")])
+
+
 def lay_wave(d):
     shutil.copytree(os.path.join(ROOT, "examples", "wave-beach"), d, dirs_exist_ok=True)
 
@@ -82,6 +89,8 @@ def lay_coupled(d):
 CASES = {
     "basin": (lay_basin, "busy.qecards", "",
               ["busy_wse.h5", "busy_vel.h5", "busy_visc.h5", "busy_stat.h5*", "Hot_Start.h5*"]),
+    "basin-compressed": (lay_basin_compressed, "busy.qecards", "",
+                         ["busy_wse.h5", "busy_vel.h5", "busy_visc.h5", "busy_stat.h5*", "Hot_Start.h5*"]),
     "wave": (lay_wave, "beach_h5.sim", "", ["beach_waves_out.h5"]),
     "wavetext": (lay_wave, "beach.sim", "", ["wavfld*", "radstress*", "break*"]),
     "coupled": (lay_coupled, "plane_beach.qecards", "waves", ["plane_beach_waves_out.h5"]),
@@ -145,7 +154,7 @@ def one_kill(case, a, work, k, rng_seed):
         faults.append(("not-killed", "%s rc %d" % (target, rc)))
     killed_dir = os.path.join(d, case.sub)
     ref_dir = os.path.join(case.ref, case.sub)
-    extra = ["--equal", "busy_stat.h5"] if case.base == "basin" else []
+    extra = ["--equal", "busy_stat.h5"] if case.base.startswith("basin") else []
     # (a text output cut inside a write may end inside a line until the next
     # run writes it again: compared after that run)
     texts = [] if case.cut else case.text_specs
@@ -256,7 +265,7 @@ def main():
     ap.add_argument("--probe", default=os.path.join(ROOT, "build", "tests", "libqel_kill_probe.so"))
     ap.add_argument("--kills", type=int, default=1000)
     ap.add_argument("--jobs", type=int, default=4)
-    ap.add_argument("--cases", default="basin,wave,wavetext,coupled")
+    ap.add_argument("--cases", default="basin,basin-compressed,wave,wavetext,coupled")
     ap.add_argument("--seed", type=int, default=165)
     ap.add_argument("--continue-every", type=int, default=1,
                     help="continue (or start again) after every n-th kill only (default: every kill)")

@@ -53,7 +53,7 @@ public:
     // The room the record of `values` floats may take is taken first: a
     // record that a full disk or the file-size limit would cut off is
     // refused while the file still holds every record before it.
-    void open_file(bool vector, std::size_t values) {
+    void open_file(bool vector, std::size_t values, int compression) {
         int st = 0;
         std::error_code ec;
         std::string target = file_;
@@ -74,7 +74,7 @@ public:
         if (const std::string why = file_room_take(target, room); !why.empty())
             diag_error("Could not write time step of dataset: " + path_, "  File: " + temp_file_shown(file_),
                        "  No room for the record: " + why, "  The file keeps the records written before it");
-        ko_open_or_create_file(target, fid_, st);
+        ko_open_or_create_file(target, fid_, st, compression != 0);
         if (st < 0) {
             fid_ = -1;
             // (the name names another file than the run wrote: own_files.hpp)
@@ -197,7 +197,7 @@ namespace {
 void write_scalar_values(const kolf_write_env& env, std::string_view file, std::string_view prefix,
                          std::string_view name, const vec1<float>& buf, std::string_view units, float time) {
     open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
-    ds.open_file(false, buf.size());
+    ds.open_file(false, buf.size(), env.compression);
     ds.open_group(false, text_trimmed(units), env.compression, env.reftime);
     // Appended through the library directly, so that a failure is reported
     // here with the dataset and the file named.
@@ -257,7 +257,7 @@ void write_kolf_vector(const kolf_write_env& env, std::string_view file, std::st
         act2full_vec(g, values_x, values_y, buf, all_cells, env.iwet);
     }
     open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
-    ds.open_file(true, buf.size());
+    ds.open_file(true, buf.size(), env.compression);
     ds.open_group(true, text_trimmed(units), env.compression, env.reftime);
     const int n = static_cast<int>(buf.size() / 2);
     ds.check(koWriteVectorTimestep(ds.group(), static_cast<double>(time), n, 2, buf.data()),

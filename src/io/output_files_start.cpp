@@ -216,16 +216,20 @@ bool copy_root_attributes(hid_t from, hid_t to) {
 // dropped steps is not reused once the file is closed), and the records a
 // continued run writes again would take new space after it: the file would
 // grow by them at every continuation. A copy holds the kept steps alone.
-// False (and no `to`) when the copy cannot be made.
-bool compact_copy(const std::string& from, const std::string& to) {
+// It is made as `from` was, and, for compressed datasets, so that it never
+// uses again the room an object gives up (ko_create_file). False (and no
+// `to`) when the copy cannot be made.
+bool compact_copy(const std::string& from, const std::string& to, bool compressed) {
     bool ok = false;
     {
         const kop_quiet_errors quiet;
         const kop_handle src(H5Fopen(from.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
         if (!src.ok()) return false;
         const kop_handle fcpl(H5Fget_create_plist(src.get()), H5Pclose);
-        const kop_handle dst(fcpl.ok() ? H5Fcreate(to.c_str(), H5F_ACC_TRUNC, fcpl.get(), H5P_DEFAULT) : -1,
-                             H5Fclose);
+        if (!fcpl.ok() ||
+            (compressed && H5Pset_file_space_strategy(fcpl.get(), H5F_FSPACE_STRATEGY_NONE, false, 1) < 0))
+            return false;
+        const kop_handle dst(H5Fcreate(to.c_str(), H5F_ACC_TRUNC, fcpl.get(), H5P_DEFAULT), H5Fclose);
         if (dst.ok()) {
             const kop_handle root(H5Gopen2(src.get(), "/", H5P_DEFAULT), H5Gclose);
             ok = root.ok() && copy_root_attributes(src.get(), dst.get());
@@ -338,7 +342,7 @@ std::vector<std::string> model_data_labels(const std::string& file) {
     return labels;
 }
 
-void output_file_afresh(const std::string& file) {
+void output_file_afresh(const std::string& file, bool compressed) {
     if (!existing_file(file)) return;
     // A file in the way that holds something and is no model-data file is
     // no output of an earlier run: it stays as it is.
@@ -354,7 +358,7 @@ void output_file_afresh(const std::string& file) {
     const temp_file_held held(tmp);  // (renamed over the file when complete)
     hid_t id = -1;
     int status = 0;
-    ko_create_file(tmp, readwrite, id, status);
+    ko_create_file(tmp, readwrite, id, status, compressed);
     if (status >= 0) ko_close_file(id, status);
     if (status < 0) {
         fs::remove(tmp, ec);
@@ -363,7 +367,8 @@ void output_file_afresh(const std::string& file) {
     put_in_place(tmp, file);
 }
 
-void output_file_continue(const std::string& file, float hrs, float tol_hrs, kept_steps keep) {
+void output_file_continue(const std::string& file, float hrs, float tol_hrs, kept_steps keep,
+                          bool compressed) {
     if (!existing_file(file)) return;
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)
@@ -395,7 +400,7 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     // made, the cut file (of the same records) takes the file's place.
     const std::string compact = temp_name_beside(file, "compacting");
     const temp_file_held compact_held(compact);
-    if (compact_copy(tmp, compact)) {
+    if (compact_copy(tmp, compact, compressed)) {
         fs::remove(tmp, ec);
         put_in_place(compact, file);
         return;

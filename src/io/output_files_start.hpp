@@ -13,8 +13,9 @@ namespace qel {
 
 // Replaces an existing `file` by a model-data file without datasets; a file
 // that is not there is left to the first write. A folder, or a file that
-// cannot be replaced, ends the run naming it.
-void output_file_afresh(const std::string& file);
+// cannot be replaced, ends the run naming it. compressed: the file's
+// datasets are to be compressed (ko_create_file).
+void output_file_afresh(const std::string& file, bool compressed = false);
 
 // The groups at the top of a model-data file that hold datasets (the
 // simulation labels of the runs that wrote it); none for a file that is not
@@ -33,9 +34,10 @@ enum class kept_steps { single, pairs };
 // before it), or, kept in pairs, the windows that end after `hrs`; a
 // dataset left without steps goes. A file that is not there is
 // left alone; one that is not a model-data file, or whose datasets cannot be
-// cut, ends the run naming it.
+// cut, ends the run naming it. compressed: the datasets the run goes on
+// writing are compressed (as for output_file_afresh).
 void output_file_continue(const std::string& file, float hrs, float tol_hrs,
-                          kept_steps keep = kept_steps::single);
+                          kept_steps keep = kept_steps::single, bool compressed = false);
 
 // The text time series a hot-started run goes on writing: each existing file
 // is cut before its first record at `hrs` or later (or less than `tol_hrs`

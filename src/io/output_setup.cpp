@@ -254,7 +254,8 @@ void warn_unwritten_switches(const output_ctl& oc, const off_record& off) {
 }  // namespace
 
 void continue_output_files(output_ctl& oc, float start_hrs, float tol_hrs) {
-    for (const std::string& f : oc.kolf_files) output_file_continue(f, start_hrs, tol_hrs);
+    for (const std::string& f : oc.kolf_files)
+        output_file_continue(f, start_hrs, tol_hrs, kept_steps::single, oc.kolf_compression != 0);
     // The files keep the records stamped before the limit, every one of them
     // written by the run continued (it wrote each listed time at the step
     // that reached it, the restart time's step at the latest). A record
@@ -567,7 +568,7 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             oc.kolf_files.push_back(f);
     }
     if (env.cold_start)
-        for (const std::string& f : oc.kolf_files) output_file_afresh(f);
+        for (const std::string& f : oc.kolf_files) output_file_afresh(f, oc.kolf_compression != 0);
     remove_output_file(oc.diag_kolf_file);
 
     oc.super_file = oc.super_on ? super_file_name(card_prefix) : std::string();

@@ -55,12 +55,18 @@ hid_t open_for_writing(const char* name, hid_t fapl) {
     return H5Fopen(name, H5F_ACC_RDWR, unlocked.get());
 }
 
-}  // namespace
-
-hid_t koCreateFileWithOptions(const char* name, hid_t& file, bool overwrite, bool inCore) {
+// Creates name. keepFreedRoom: the file never uses again the room an object
+// gives up; no free-space tracking and no aggregation blocks, every new
+// object at the end of the file (HDF5's "none" file-space strategy, stored
+// in the file).
+hid_t create_file(const char* name, hid_t& file, bool overwrite, bool inCore, bool keepFreedRoom) {
     file = H5I_INVALID_HID;
     start_file_operation();
     if (name == nullptr) return ko_failed;
+    kop_handle fcpl(H5Pcreate(H5P_FILE_CREATE), H5Pclose);
+    if (!fcpl.ok()) return fcpl.release();
+    if (keepFreedRoom && H5Pset_file_space_strategy(fcpl.get(), H5F_FSPACE_STRATEGY_NONE, false, 1) < 0)
+        return ko_failed;
     kop_handle fapl(strong_close_access(), H5Pclose);
     if (!fapl.ok()) return fapl.release();
     if (inCore) {
@@ -69,7 +75,7 @@ hid_t koCreateFileWithOptions(const char* name, hid_t& file, bool overwrite, boo
     } else if (kop_set_record_driver(fapl.get()) < 0) {
         return ko_failed;
     }
-    hid_t f = H5Fcreate(name, overwrite ? H5F_ACC_TRUNC : H5F_ACC_EXCL, H5P_DEFAULT, fapl.get());
+    hid_t f = H5Fcreate(name, overwrite ? H5F_ACC_TRUNC : H5F_ACC_EXCL, fcpl.get(), fapl.get());
     if (f < 0) return f;
     int st = kopWriteStringDataset(f, ko_file_type_name, ko_file_type_value);
     if (st >= 0) st = koWritePropertyFloat(f, ko_file_version_name, 1, &ko_file_version, -1);
@@ -79,6 +85,16 @@ hid_t koCreateFileWithOptions(const char* name, hid_t& file, bool overwrite, boo
     }
     file = f;
     return f;
+}
+
+}  // namespace
+
+hid_t koCreateFileWithOptions(const char* name, hid_t& file, bool overwrite, bool inCore) {
+    return create_file(name, file, overwrite, inCore, false);
+}
+
+hid_t koCreateFileKeepingFreedRoom(const char* name, hid_t& file, bool overwrite) {
+    return create_file(name, file, overwrite, false, true);
 }
 
 void ko_library_start() {

@@ -34,6 +34,12 @@ void ko_library_end();
 // error list and installs the error collector first.
 [[nodiscard]] hid_t koCreateFileWithOptions(const char* name, hid_t& file, bool overwrite, bool inCore);
 [[nodiscard]] hid_t koCreateFile(const char* name, hid_t& file, bool overwrite);
+// koCreateFile for a file whose datasets are compressed: the file never uses
+// again the room an object gives up (a compressed chunk rewritten at another
+// size moves; its old room stays unused), so that what a later write lays
+// down never lands where the file on disk still points (see
+// kolf_record_driver.hpp). Readable by HDF5 1.10 and later.
+[[nodiscard]] hid_t koCreateFileKeepingFreedRoom(const char* name, hid_t& file, bool overwrite);
 [[nodiscard]] hid_t koCreateInCoreFile(const char* name, hid_t& file);
 // Opens an existing model-data file: -4001 when name is not a readable HDF5
 // file (a missing file among them), -4002 when it cannot be opened in the

@@ -77,9 +77,18 @@ bool empty_file(const std::string& name) {
 
 }  // namespace
 
-void ko_create_file(std::string_view name, ko_logical overwrite, hid_t& file, int& status) {
+namespace {
+
+hid_t create(const std::string& name, hid_t& file, bool overwrite, bool compressed) {
+    return compressed ? koCreateFileKeepingFreedRoom(name.c_str(), file, overwrite)
+                      : koCreateFile(name.c_str(), file, overwrite);
+}
+
+}  // namespace
+
+void ko_create_file(std::string_view name, ko_logical overwrite, hid_t& file, int& status, bool compressed) {
     const std::string n = ko_field_text(name);
-    status = id_status(koCreateFile(n.c_str(), file, overwrite != 0 || empty_file(n)));
+    status = id_status(create(n, file, overwrite != 0 || empty_file(n), compressed));
 }
 
 void ko_open_file(std::string_view name, ko_logical readOnly, hid_t& file, int& status) {
@@ -95,14 +104,14 @@ void ko_close_file(hid_t file, int& status) {
     status = koCloseFile(file);
 }
 
-void ko_open_or_create_file(std::string_view name, hid_t& file, int& status) {
+void ko_open_or_create_file(std::string_view name, hid_t& file, int& status, bool compressed) {
     const std::string n = ko_field_text(name);
     std::error_code ec;
     const bool exists = std::filesystem::exists(n, ec) || ec;
     if (exists && !empty_file(n))
         status = id_status(koOpenFile(n.c_str(), file, false));
     else
-        status = id_status(koCreateFile(n.c_str(), file, exists));
+        status = id_status(create(n, file, exists, compressed));
 }
 
 void ko_create_generic_group(hid_t parent, std::string_view path, hid_t& group, int& status) {

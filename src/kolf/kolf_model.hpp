@@ -37,15 +37,19 @@ void ko_initialize(int& status);
 void ko_close_all(int& status);
 
 // ---- files ----
-void ko_create_file(std::string_view name, ko_logical overwrite, hid_t& file, int& status);
+// compressed: the file's datasets are to be compressed; it never uses again
+// the room an object gives up (koCreateFileKeepingFreedRoom).
+void ko_create_file(std::string_view name, ko_logical overwrite, hid_t& file, int& status,
+                    bool compressed = false);
 void ko_open_file(std::string_view name, ko_logical readOnly, hid_t& file, int& status);
 // Why ko_open_file could not open name for reading (see koOpenFailure).
 std::string ko_open_failure(std::string_view name);
 void ko_close_file(hid_t file, int& status);
 // For writers: opens name read-write when a file of that name exists (a
 // failure is returned, the file left as it was), else creates it. A file is
-// created only when none exists, so nothing is ever overwritten.
-void ko_open_or_create_file(std::string_view name, hid_t& file, int& status);
+// created only when none exists, so nothing is ever overwritten; compressed
+// as for ko_create_file.
+void ko_open_or_create_file(std::string_view name, hid_t& file, int& status, bool compressed = false);
 
 // ---- groups ----
 void ko_create_generic_group(hid_t parent, std::string_view path, hid_t& group, int& status);

@@ -394,6 +394,22 @@ haddr_t rd_get_eof(const H5FD_t* file, H5FD_mem_t /*type*/) {
     return n;
 }
 
+// Room HDF5 gives back at the end of allocation. It is taken off the end of
+// allocation only where nothing on disk can point (at or past the end of
+// allocation of the superblock on disk); below that it stays allocated and
+// unused, so that no later write of the session is laid over bytes the file
+// on disk still reads (a chunk moved by a rewrite at another size, say).
+herr_t rd_free(H5FD_t* file, H5FD_mem_t /*type*/, hid_t /*dxpl*/, haddr_t addr, hsize_t size) {
+    held_writes& h = of(file);
+    if (addr == HADDR_UNDEF || addr + size != h.eoa) return 0;
+    const haddr_t length = disk_length(h.fd);
+    if (length == HADDR_UNDEF) return 0;
+    // (a file with nothing on disk yet: nothing points anywhere)
+    const haddr_t on_disk = length == 0 ? 0 : stored_eoa(h.fd);
+    if (on_disk != HADDR_UNDEF && addr >= std::min(on_disk, length)) h.eoa = addr;
+    return 0;
+}
+
 herr_t rd_get_handle(H5FD_t* file, hid_t /*fapl*/, void** handle) {
     if (handle == nullptr) return -1;
     *handle = &of(file).fd;
@@ -466,6 +482,7 @@ H5FD_class_t make_class() {
     c.cmp = rd_cmp;
     c.query = rd_query;
     c.get_eoa = rd_get_eoa;
+    c.free = rd_free;
     c.set_eoa = rd_set_eoa;
     c.get_eof = rd_get_eof;
     c.get_handle = rd_get_handle;

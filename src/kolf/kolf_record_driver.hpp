@@ -19,6 +19,11 @@
 //      cuts a write or falls between them leaves `Times` counting the
 //      records before, the other datasets perhaps holding the next record
 //      already, whole.
+// This keeps the file whole as long as no write lands on bytes the file on
+// disk still reads: room HDF5 gives back at the end of allocation is taken
+// off it only past the end of allocation on disk, and a file whose chunks
+// are compressed (and so move when rewritten at another size) is made never
+// to use given-up room again (koCreateFileKeepingFreedRoom).
 #include <hdf5.h>
 
 namespace qel {

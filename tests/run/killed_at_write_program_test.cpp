@@ -227,6 +227,54 @@ TEST_F(KilledAtWrite, BasinKilledAtAnyWriteOfItsRecordsHotStartOrStatisticsConti
     }
 }
 
+// The basin with compressed model-data files (KOLF_COMPRESSION ON), its
+// level and velocity written every 0.05 h for 1 h with a hot start at each.
+// "Times", "Maxs" and "Mins" hold ten records to a deflated chunk, so each
+// record rewrites their chunks at another size in another place: a kill at
+// any write leaves every earlier record of every dataset readable and the
+// uninterrupted run's, and the run continued from its hot start writes the
+// whole run's files.
+TEST_F(KilledAtWrite, CompressedFilesKilledAtAnyWriteKeepEveryEarlierRecordAndContinueToTheWholeRun) {
+    copy_example(
+        "basin", "basin.qecards",
+        {{"DURATION_RUN 6.0 hrs", "DURATION_RUN 1.0 hrs"},
+         {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 1.0 0.05"},
+         {"VEL_OUT_TIMES_LIST 1", "VEL_OUT_TIMES_LIST 1\nKOLF_COMPRESSION ON\nHOT_START_INTERVAL 0.05 hrs"}});
+    fs::rename(dir_ / "basin.qecards", dir_ / "busy.qecards");
+    struct kill_case {
+        std::string file;
+        long at;
+    };
+    std::vector<kill_case> cases;
+    for (const std::string file : {"busy_wse.h5", "busy_vel.h5"}) {
+        lay_out(ref());
+        long writes = 0;
+        ASSERT_EQ(run_probed(ref(), "busy.qecards", file, 0, &writes), 0);
+        ASSERT_GT(writes, 100) << file;
+        if (file == "busy_vel.h5") {
+            for (long n : {writes / 3, writes / 2 + 1, writes - 1}) cases.push_back({file, n});
+            continue;
+        }
+        std::vector<long> more;
+        for (long n = 4; n < writes; n += 25) more.push_back(n);
+        for (long n : table(writes, more)) cases.push_back({file, n});
+    }
+    for (const kill_case& c : cases) {
+        SCOPED_TRACE("killed at write " + std::to_string(c.at) + " to " + c.file);
+        lay_out(run_dir());
+        ASSERT_EQ(run_probed(run_dir(), "busy.qecards", c.file, c.at), 137);
+        int code = 0;
+        const std::string out = check(run_dir(), {"--whole-only", "Hot_Start.h5", "--quiet"}, code);
+        EXPECT_EQ(code, 0) << out;
+        if (fs::exists(run_dir() / "Hot_Start.h5")) {
+            fs::copy_file(run_dir() / "Hot_Start.h5", run_dir() / "ic.h5");
+            continue_from(run_dir() / "busy.qecards");
+        }
+        ASSERT_EQ(run_plain(run_dir(), "busy.qecards"), 0) << (run_dir() / "stderr.txt");
+        EXPECT_EQ(differences(run_dir()), "");
+    }
+}
+
 // The wave model alone (examples/wave-beach, its model-data file and its
 // text outputs) killed at writes to its model-data file and to its wave
 // field and radiation-stress texts; the next run writes the whole files.

@@ -3,7 +3,7 @@
 the same run left in REF when it ran to its end:
 
   every model-data file (*.h5) opens whole in h5dump (exit 0) and every
-  dataset reads whole in h5py; in every dataset group with `Times`, `Values`,
+  dataset reads whole in h5py (a compressed one chunk by chunk inflated); in every dataset group with `Times`, `Values`,
   `Maxs` and `Mins` hold as many records as `Times` counts, or one more (a
   kill that falls in the writes which count a record in: the next record,
   whole, that `Times` does not count yet); and each record present equals
