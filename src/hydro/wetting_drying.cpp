@@ -272,14 +272,16 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
         each_cell(1, nt, work_kind::flow_cells, [&](int i) {
             const float level = fs.p(i) * flow_grav_inv;
             float hi = level - g.zb(i);
-            // With three time levels a wet cell's storage term carries on
-            // the fall of its older levels: the water it holds, (1 + b1) h1
-            // - b1 h2, may lie below its depth. A cell whose water is below
-            // the drying depth, or at it (a cell the last step left at its
+            // A wet cell whose water at the step's start is below the
+            // drying depth, or at it (a cell the last step left at its
             // floor, where the drying depth is the floor), dries: held wet,
-            // it kept a level of bed + hmin beside lower water around it,
-            // and its term asked for water that neither it nor its
-            // neighbours held.
+            // it kept a level of bed + hmin beside lower water around it
+            // and drove a current into that water with none of its own to
+            // give. With two time levels its water is its depth h1; with
+            // three a wet cell's storage term carries on the fall of its
+            // older levels, and the water it holds, (1 + b1) h1 - b1 h2,
+            // may lie below its depth, its term asking for water that
+            // neither it nor its neighbours held.
             const bool holds_none =
                 water != nullptr && i <= g.ncells && static_cast<std::size_t>(i) <= water->size() &&
                 iwet(i) == 1 &&
