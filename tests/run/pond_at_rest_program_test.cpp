@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct scheme_case {
     const char* card;
     bool salt;  // whether the salt content is checked
 };
+
+void PrintTo(const scheme_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PondAtRest : public program_fixture, public ::testing::WithParamInterface<scheme_case> {
 protected:
@@ -109,10 +114,15 @@ TEST_P(PondAtRest, ABowlDryingUnderEvaporationStaysFlatAndStill) {
     EXPECT_LT(speed, 1.0e-3) << "m/s in a wet cell at 12 h";
     const h5_records rec = all_records(dir_ / "b_sol.h5", "Simulation/Current_Magnitude");
     ASSERT_EQ(rec.t.size(), 13u);
-    for (std::size_t r = 0; r < rec.t.size(); ++r) {
-        const float top = *std::max_element(rec.v[r].begin(), rec.v[r].end());
-        EXPECT_LT(top, 0.01f) << "m/s at a node at " << rec.t[r] << " h";
-    }
+    float top = 0.0f;
+    double when = 0.0;
+    for (std::size_t r = 0; r < rec.t.size(); ++r)
+        for (const float x : rec.v[r])
+            if (x > top) {
+                top = x;
+                when = rec.t[r];
+            }
+    EXPECT_LT(top, 0.01f) << "m/s at a node at " << when << " h";
 
     // The water as README counts it from a hot start, sum A ((1 + b) h -
     // b h1), against the start plus the rain less the evaporation.
@@ -129,13 +139,16 @@ TEST_P(PondAtRest, ABowlDryingUnderEvaporationStaysFlatAndStill) {
     const double start = start_water();
     EXPECT_NEAR(water, start + in - gone, 1.0e-5 * (in + gone)) << "m^3";
     // rain and evaporation keep the salt (at rest the depths hold it)
-    if (sc.salt) EXPECT_NEAR(salt, 30.0 * start, 1.0e-5 * 30.0 * start) << "ppt m^3";
+    if (sc.salt) {
+        EXPECT_NEAR(salt, 30.0 * start, 1.0e-5 * 30.0 * start) << "ppt m^3";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, PondAtRest,
-                         ::testing::Values(scheme_case{"TwoLevels", "", true},
-                                           scheme_case{"ThreeLevels", "TEMPORAL_SCHEME THREE-LEVEL\n", false}),
-                         [](const ::testing::TestParamInfo<scheme_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, PondAtRest,
+    ::testing::Values(scheme_case{"TwoLevels", "", true},
+                      scheme_case{"ThreeLevels", "TEMPORAL_SCHEME THREE-LEVEL\n", false}),
+    [](const ::testing::TestParamInfo<scheme_case>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace qel::runtest
