@@ -59,7 +59,8 @@ struct wetdry_work {
 // its depth h1 with two time levels, flow_state::held_start with three) a
 // wet active cell dries as well where that water is below the drying depth,
 // or at it within the rounding of the cell's level (a cell the last step
-// left at its floor).
+// left at its floor), unless a neighbour wet in the last step, holding
+// water above its own floor, stands above it and feeds it.
 void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links, flow_state& fs,
                  wetdry_work& work, int mode, const vec1<float>* water = nullptr);
 
