@@ -272,18 +272,35 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
         each_cell(1, nt, work_kind::flow_cells, [&](int i) {
             const float level = fs.p(i) * flow_grav_inv;
             float hi = level - g.zb(i);
-            // With three time levels a wet cell's storage term carries on
-            // the fall of its older levels: the water it holds, (1 + b1) h1
-            // - b1 h2, may lie below its depth. A cell whose water is below
-            // the drying depth, or at it (a cell the last step left at its
+            // A wet cell whose water at the step's start is below the
+            // drying depth, or at it (a cell the last step left at its
             // floor, where the drying depth is the floor), dries: held wet,
-            // it kept a level of bed + hmin beside lower water around it,
-            // and its term asked for water that neither it nor its
-            // neighbours held.
-            const bool holds_none =
-                water != nullptr && i <= g.ncells && static_cast<std::size_t>(i) <= water->size() &&
-                iwet(i) == 1 &&
-                (*water)(i) < hp.hdry + 1.0e-6f * std::max({1.0f, std::fabs(level), std::fabs(g.zb(i))});
+            // it kept a level of bed + hmin beside lower water around it
+            // and drove a current into that water with none of its own to
+            // give. With two time levels its water is its depth h1; with
+            // three a wet cell's storage term carries on the fall of its
+            // older levels, and the water it holds, (1 + b1) h1 - b1 h2,
+            // may lie below its depth, its term asking for water that
+            // neither it nor its neighbours held.
+            // A cell at its floor that a wet neighbour above it feeds (water
+            // passing through it, as from a pond draining over a flat)
+            // stays wet.
+            const auto at_floor = [&](int c) {
+                const float lc = fs.p(c) * flow_grav_inv;
+                return (*water)(c) < hp.hdry + 1.0e-6f * std::max({1.0f, std::fabs(lc), std::fabs(g.zb(c))});
+            };
+            const auto fed = [&] {
+                if (fs.iwet1.size() < water->size()) return false;
+                for (int k = 1; k <= g.ncface(i); ++k) {
+                    const int nb = g.cell2cell(k, i);
+                    if (nb >= 1 && nb <= g.ncells && fs.iwet1(nb) == 1 && fs.p(nb) > fs.p(i) && !at_floor(nb))
+                        return true;
+                }
+                return false;
+            };
+            const bool holds_none = water != nullptr && i <= g.ncells &&
+                                    static_cast<std::size_t>(i) <= water->size() && iwet(i) == 1 &&
+                                    at_floor(i) && !fed();
             if (hi < hp.hdry || holds_none) {
                 iwet(i) = 0;
                 if (hi < hp.hmin) hi = hp.hmin;

@@ -55,10 +55,12 @@ struct wetdry_work {
 
 // Wet/dry flags and depths of every cell. mode 0 classifies every cell from
 // its depth, mode 1 only dries, any other value skips the depth test. With
-// `water` (three time levels: the water each active cell holds at the step's
-// start as a depth, flow_state::held_start) a wet active cell dries as well
-// where that water is below the drying depth, or at it within the rounding
-// of the cell's level (a cell the last step left at its floor).
+// `water` (the water each active cell holds at the step's start as a depth:
+// its depth h1 with two time levels, flow_state::held_start with three) a
+// wet active cell dries as well where that water is below the drying depth,
+// or at it within the rounding of the cell's level (a cell the last step
+// left at its floor), unless a neighbour wet in the last step, holding
+// water above its own floor, stands above it and feeds it.
 void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links, flow_state& fs,
                  wetdry_work& work, int mode, const vec1<float>* water = nullptr);
 

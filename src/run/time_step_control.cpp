@@ -109,9 +109,10 @@ void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs) {
 }
 
 const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
-    if (!(fc.weighting > 1.0e-4f)) return nullptr;
     const int n = g.ncells;
     const std::size_t size = static_cast<std::size_t>(n);
+    // With two levels a cell holds its depth of the last step, h1.
+    if (!(fc.weighting > 1.0e-4f)) return fs.h1.size() >= size ? &fs.h1 : nullptr;
     if (fs.held_start.size() != size) fs.held_start.resize(size);
     if (fs.tb1.size() != size) fs.tb1.resize(size);
     const bool flags = fs.iwet1.size() >= size && fs.iwet2.size() >= size && fs.h2.size() >= size;

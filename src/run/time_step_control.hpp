@@ -63,8 +63,9 @@ void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs);
 // the last step, b1 (w/2 where that step was three-level and the cell's
 // wet state did not change at its start, iwet1 against iwet2, else 0),
 // into fs.tb1, and the water it holds at the start of the step, as a
-// depth, (1 + b1) h1 - b1 h2, into fs.held_start; null for a two-level
-// run, else &fs.held_start (flow_wetdry's `water`). Called before
+// depth, (1 + b1) h1 - b1 h2, into fs.held_start; &fs.held_start
+// (flow_wetdry's `water`). A two-level run's cells hold their depth of the
+// last step: &fs.h1, the forms left as they are. Called before
 // step_time_levels.
 const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
 

@@ -198,7 +198,9 @@ TEST_F(BedWater, InletSedimentExampleBooksTheWaterItsWetBedsDisplaced) {
     // repeated at a shorter step
     EXPECT_GE(steps, 240);
     EXPECT_NEAR(m->ctrl.timesecs_dbl, 12.0 * 3600.0, 1.0e-6);
-    EXPECT_GT(drying_steps, 20) << figures;
+    // cells dry on both ebbs (in 11 steps; in more than 20 while cells the
+    // ebb left at their floor were held wet there and dried later, one by one)
+    EXPECT_GT(drying_steps, 5) << figures;
     ASSERT_GT(exchange, 1.0e6) << figures;
     EXPECT_GT(std::fabs(displaced), 1.0) << figures;
     EXPECT_NEAR(line, displaced, 1.0e-9 * exchange) << figures;
