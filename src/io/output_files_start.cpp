@@ -31,7 +31,7 @@ constexpr const char* num_times_attr = "NumTimes";
 
 // The temporary name a file is made under, beside it.
 std::string temp_name(const std::string& file) {
-    return temp_name_beside(file, "writing");
+    return temp_file_made(file, "writing");
 }
 
 // The file exists; a folder (or anything else that is no file) ends the run.
@@ -216,7 +216,8 @@ bool compact_copy(const std::string& from, const std::string& to) {
         const kop_handle src(H5Fopen(from.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
         if (!src.ok()) return false;
         const kop_handle fcpl(H5Fget_create_plist(src.get()), H5Pclose);
-        const kop_handle dst(fcpl.ok() ? H5Fcreate(to.c_str(), H5F_ACC_TRUNC, fcpl.get(), H5P_DEFAULT) : -1,
+        const kop_handle dst(
+            fcpl.ok() ? H5Fcreate(temp_file_path(to).c_str(), H5F_ACC_TRUNC, fcpl.get(), H5P_DEFAULT) : -1,
                              H5Fclose);
         if (dst.ok()) {
             const kop_handle root(H5Gopen2(src.get(), "/", H5P_DEFAULT), H5Gclose);
@@ -277,7 +278,7 @@ void cut_text_file(const std::string& file, const text_cut& cut, const std::stri
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        std::ofstream out(temp_file_path(tmp), std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         if (!out) {
@@ -344,14 +345,14 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)
     std::error_code ec;
-    fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(file, temp_file_path(tmp), fs::copy_options::overwrite_existing, ec);
     if (ec)
         diag_error("Could not continue output file " + file, "  Could not copy it to " + tmp,
                    "  " + ec.message());
     bool ok = false;
     {
         const kop_quiet_errors quiet;
-        const kop_handle f(H5Fopen(tmp.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+        const kop_handle f(H5Fopen(temp_file_path(tmp).c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
         if (f.ok()) {
             std::vector<std::string> groups;
             dataset_groups(f.get(), "/", groups);
@@ -369,7 +370,7 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     }
     // The kept steps in a file of their own size; where no copy can be
     // made, the cut file (of the same records) takes the file's place.
-    const std::string compact = temp_name_beside(file, "compacting");
+    const std::string compact = temp_file_made(file, "compacting");
     const temp_file_held compact_held(compact);
     if (compact_copy(tmp, compact)) {
         fs::remove(tmp, ec);

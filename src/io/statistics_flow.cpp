@@ -195,12 +195,12 @@ stat_file_batch::~stat_file_batch() {
 
 const std::string& stat_file_batch::file() {
     if (held_) return copy_;
-    copy_ = temp_name_beside(sc_.stat_file, "part");
+    copy_ = temp_file_made(sc_.stat_file, "part");
     held_ = std::make_unique<temp_file_held>(copy_);
     std::error_code ec;
     if (std::filesystem::exists(sc_.stat_file, ec)) {
-        std::filesystem::copy_file(sc_.stat_file, copy_, std::filesystem::copy_options::overwrite_existing,
-                                   ec);
+        std::filesystem::copy_file(sc_.stat_file, temp_file_path(copy_),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
         if (ec)
             diag_error("Could not write the statistics file: " + sc_.stat_file,
                        "  Its copy " + copy_ + " cannot be made: " + ec.message());

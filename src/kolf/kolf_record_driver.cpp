@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "control/temp_names.hpp"
+
 namespace qel {
 
 namespace {
@@ -243,7 +245,8 @@ H5FD_t* rd_open(const char* name, unsigned flags, hid_t /*fapl*/, haddr_t maxadd
     if (flags & H5F_ACC_TRUNC) o |= O_TRUNC;
     if (flags & H5F_ACC_CREAT) o |= O_CREAT;
     if (flags & H5F_ACC_EXCL) o |= O_EXCL;
-    const int fd = open(name, o | O_CLOEXEC, 0666);
+    // (a temporary file of the run is opened as the very file it made)
+    const int fd = open(temp_file_path(name).c_str(), o | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0) {

@@ -9,7 +9,14 @@
  * a shell pattern: "hs.h5*" counts the writes to a file and its temporary
  * names, "basin_wse.h5.*.part" those to its new-file temporaries.
  * QEL_KILL_RENAME=n raises SIGKILL just before the n-th rename of a file whose
- * name the pattern matches (the rename is not made). */
+ * name the pattern matches (the rename is not made).
+ * QEL_KILL_SIGNAL=TERM (or INT) sends that signal instead of SIGKILL, and the
+ * write or rename goes on as the program's handler lets it: a stop by kill
+ * at that instant. QEL_KILL_COMMAND=<shell command> runs the command instead
+ * (with /bin/sh, without LD_PRELOAD) and waits for it, and the write or
+ * rename goes on: a file planted or removed by someone else at that instant.
+ * QEL_KILL_TEXT=<text> counts only the write() calls whose bytes hold the
+ * text (a line of the log, say). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fnmatch.h>
@@ -19,6 +26,7 @@
 #include <string.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static long counted = 0;
@@ -32,6 +40,41 @@ static int name_wanted(const char* path) {
     return fnmatch(want, base, 0) == 0;
 }
 
+extern char** environ;
+
+/* The command of QEL_KILL_COMMAND, run by /bin/sh without this probe. */
+static void run_command(const char* cmd) {
+    static char* env[256];
+    int n = 0;
+    for (char** e = environ; *e != NULL && n < 255; ++e)
+        if (strncmp(*e, "LD_PRELOAD=", 11) != 0) env[n++] = *e;
+    env[n] = NULL;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char* argv[] = {"sh", "-c", (char*)cmd, NULL};
+        execve("/bin/sh", argv, env);
+        _exit(127);
+    }
+    int st = 0;
+    if (pid > 0) waitpid(pid, &st, 0);
+}
+
+/* What is done at the chosen write or rename. */
+static void stop_here(void) {
+    const char* cmd = getenv("QEL_KILL_COMMAND");
+    if (cmd != NULL && *cmd != '\0') {
+        run_command(cmd);
+        return;
+    }
+    const char* sig = getenv("QEL_KILL_SIGNAL");
+    if (sig != NULL && (strcmp(sig, "TERM") == 0 || strcmp(sig, "INT") == 0)) {
+        kill(getpid(), strcmp(sig, "TERM") == 0 ? SIGTERM : SIGINT);
+        return;
+    }
+    kill(getpid(), SIGKILL);
+    for (;;) pause();
+}
+
 static int is_target(int fd) {
     char link[64], path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -41,23 +84,30 @@ static int is_target(int fd) {
     return name_wanted(path);
 }
 
+static void count_text(int fd, const void* buf, size_t n);
+
 static void count(int fd) {
+    const char* text = getenv("QEL_KILL_TEXT");
+    if (text != NULL && *text != '\0') return; /* (write() counts by its bytes) */
     if (!is_target(fd)) return;
     const long n = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
     const char* at = getenv("QEL_KILL_AT");
-    if (at != NULL && n == atol(at) && n > 0) {
-        kill(getpid(), SIGKILL);
-        for (;;) pause();
-    }
+    if (at != NULL && n == atol(at) && n > 0) stop_here();
 }
 
 static void before_rename(const char* from) {
     const char* at = getenv("QEL_KILL_RENAME");
     if (at == NULL || atol(at) <= 0 || !name_wanted(from)) return;
-    if (__atomic_add_fetch(&renamed, 1, __ATOMIC_SEQ_CST) == atol(at)) {
-        kill(getpid(), SIGKILL);
-        for (;;) pause();
-    }
+    if (__atomic_add_fetch(&renamed, 1, __ATOMIC_SEQ_CST) == atol(at)) stop_here();
+}
+
+static void count_text(int fd, const void* buf, size_t n) {
+    const char* text = getenv("QEL_KILL_TEXT");
+    if (text == NULL || *text == '\0' || !is_target(fd) || memmem(buf, n, text, strlen(text)) == NULL)
+        return;
+    const long k = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
+    const char* at = getenv("QEL_KILL_AT");
+    if (at != NULL && k == atol(at) && k > 0) stop_here();
 }
 
 typedef ssize_t (*write_fn)(int, const void*, size_t);
@@ -68,6 +118,7 @@ ssize_t write(int fd, const void* buf, size_t n) {
     static write_fn next = NULL;
     if (next == NULL) next = (write_fn)dlsym(RTLD_NEXT, "write");
     count(fd);
+    count_text(fd, buf, n);
     return next(fd, buf, n);
 }
 
