@@ -631,8 +631,39 @@ int make_temp(const std::string& name) {
     made_file m;
     {
         const stop_span span;
-        m.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (m.fd < 0) return errno;
+        // Made without a name, recorded, then linked under the name (which
+        // fails where a file or link holds it): a run killed at any instant
+        // leaves no file its records do not name. Where the file system
+        // makes no such file, it is made under the name and recorded after.
+        const fs::path folder = folder_of(name);
+        int made_fd = folder.empty() ? -1 : ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (made_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        if (made_fd >= 0) {
+            m.recorded = record_made(name, made_fd);
+            if (::linkat(AT_FDCWD, fd_path(made_fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                const int err = errno;
+                if (m.recorded) record_closed(name);
+                ::close(made_fd);
+                return err;
+            }
+            // written through its name from now on where that is the file
+            // made (so it shows under its name), else through the file made
+            struct stat a {};
+            struct stat b {};
+            const int named = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (named >= 0 && ::fstat(named, &a) == 0 && ::fstat(made_fd, &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino) {
+                ::close(made_fd);
+                made_fd = named;
+            } else if (named >= 0) {
+                ::close(named);
+            }
+            m.fd = made_fd;
+        } else {
+            m.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m.fd < 0) return errno;
+            m.recorded = record_made(name, m.fd);
+        }
         struct stat st {};
         if (::fstat(m.fd, &st) == 0) {
             m.dev = st.st_dev;
@@ -655,7 +686,6 @@ int make_temp(const std::string& name) {
         // The name is the run's while the file is written: no other run
         // takes it for a leftover of a stopped run.
         m.claimed = file_claim_take(name) == claim_answer::taken;
-        m.recorded = record_made(name, m.fd);
         if (m.slot < 0 && m.recorded) ++held_without_slot;
     }
     struct stat ps {};
