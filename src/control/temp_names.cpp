@@ -599,12 +599,12 @@ namespace {
 
 // The temporary files this process has made and not yet given up.
 struct made_file {
-    int fd = -1;             // the file made, open while it is held
-    int slot = -1;           // its slot in held(), for the handler of a stop signal
-    bool recorded = false;   // a line of the run's records names it
-    bool claimed = false;    // the run holds the claim on its name
-    bool proc = false;       // /proc/self/fd/<fd> reopens it
-    bool adopted = false;    // a temp_file_held holds it
+    int fd = -1;            // the file made, open while it is held
+    int slot = -1;          // its slot in held(), for the handler of a stop signal
+    bool recorded = false;  // a line of the run's records names it
+    bool claimed = false;   // the run holds the claim on its name
+    bool proc = false;      // /proc/self/fd/<fd> reopens it
+    bool adopted = false;   // a temp_file_held holds it
     dev_t dev = 0;
     ino_t ino = 0;
 };
@@ -640,7 +640,8 @@ int make_temp(const std::string& name) {
         if (made_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
         if (made_fd >= 0) {
             m.recorded = record_made(name, made_fd);
-            if (::linkat(AT_FDCWD, fd_path(made_fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (::linkat(AT_FDCWD, fd_path(made_fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) !=
+                0) {
                 const int err = errno;
                 if (m.recorded) record_closed(name);
                 ::close(made_fd);

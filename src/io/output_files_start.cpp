@@ -218,7 +218,7 @@ bool compact_copy(const std::string& from, const std::string& to) {
         const kop_handle fcpl(H5Fget_create_plist(src.get()), H5Pclose);
         const kop_handle dst(
             fcpl.ok() ? H5Fcreate(temp_file_path(to).c_str(), H5F_ACC_TRUNC, fcpl.get(), H5P_DEFAULT) : -1,
-                             H5Fclose);
+            H5Fclose);
         if (dst.ok()) {
             const kop_handle root(H5Gopen2(src.get(), "/", H5P_DEFAULT), H5Gclose);
             ok = root.ok() && copy_root_attributes(src.get(), dst.get());

@@ -34,14 +34,16 @@ namespace fs = std::filesystem;
 std::vector<std::pair<std::string, std::string>> basin_with_hot_starts(const std::string& hours,
                                                                        const std::string& out,
                                                                        const std::string& interval) {
-    return {{"DURATION_RUN 6.0 hrs", "DURATION_RUN " + hours + " hrs"},
-            {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 " + hours + " " + out},
-            {"END_PARAMETERS", "HOT_START_FILE hs.h5\nHOT_START_INTERVAL " + interval + " hrs\nEND_PARAMETERS"}};
+    return {
+        {"DURATION_RUN 6.0 hrs", "DURATION_RUN " + hours + " hrs"},
+        {"TIME_LIST_1 1 0.0 6.0 0.5", "TIME_LIST_1 1 0.0 " + hours + " " + out},
+        {"END_PARAMETERS", "HOT_START_FILE hs.h5\nHOT_START_INTERVAL " + interval + " hrs\nEND_PARAMETERS"}};
 }
 
 // A name a run gives a temporary file, or a run's record of them.
 bool temporary_or_record(const std::string& name) {
-    static const std::regex temp(R"(.+\.[0-9]+(-[0-9]+)?\.(tmp|writing|part|compacting|room)|temp\.[0-9]+(-[0-9]+)?\.h5)");
+    static const std::regex temp(
+        R"(.+\.[0-9]+(-[0-9]+)?\.(tmp|writing|part|compacting|room)|temp\.[0-9]+(-[0-9]+)?\.h5)");
     return std::regex_match(name, temp) || name.starts_with(".qel_temps.");
 }
 
@@ -70,8 +72,8 @@ protected:
     // qel on basin.qecards under the probe with `env` (its QEL_KILL_...
     // settings); the exit status, 128 + the signal of a stop.
     int run_probed(const std::string& env) {
-        const std::string cmd = "cd '" + dir_.string() + "' && env LD_PRELOAD='" + std::string(QEL_KILL_PROBE) +
-                                "' " + env + " timeout 60 '" + QEL_EXE +
+        const std::string cmd = "cd '" + dir_.string() + "' && env LD_PRELOAD='" +
+                                std::string(QEL_KILL_PROBE) + "' " + env + " timeout 60 '" + QEL_EXE +
                                 "' basin.qecards </dev/null >stdout.txt 2>stderr.txt";
         const int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -95,7 +97,8 @@ TEST_F(StopLeftovers, ATemporaryNameAnotherUserTakesAfterTheSetUpIsPassedOver) {
     };
     const std::vector<planted> rows{
         {"an empty file of mode 0666", "touch hs.h5.PID.writing && chmod 666 hs.h5.PID.writing", false, 0},
-        {"a file with 11 bytes", "echo 0123456789 >hs.h5.PID.writing && chmod 666 hs.h5.PID.writing", false, 11},
+        {"a file with 11 bytes", "echo 0123456789 >hs.h5.PID.writing && chmod 666 hs.h5.PID.writing", false,
+         11},
         {"a link to a file of root", "ln -s secret hs.h5.PID.writing", true, 6},
     };
     const auto edits = basin_with_hot_starts("0.5", "0.25", "0.25");
@@ -116,11 +119,12 @@ TEST_F(StopLeftovers, ATemporaryNameAnotherUserTakesAfterTheSetUpIsPassedOver) {
         fs::permissions(dir_ / "secret", fs::perms::owner_read | fs::perms::owner_write |
                                              fs::perms::group_read | fs::perms::others_read);
         // planted as the run writes the line of its second hot start in its log
-        write("plant.sh",
-              "cmd=$(printf '%s' \"$1\" | sed \"s/PID/$$/g\")\n"
-              "exec env LD_PRELOAD=\"$2\" QEL_KILL_FILE=QEL_DIAG.txt QEL_KILL_TEXT='Writing Hotstart File at: "
-              "0.5' QEL_KILL_AT=1 QEL_KILL_COMMAND=\"setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "
-              "'$cmd'\" \"$3\" basin.qecards </dev/null >stdout.txt 2>stderr.txt\n");
+        write(
+            "plant.sh",
+            "cmd=$(printf '%s' \"$1\" | sed \"s/PID/$$/g\")\n"
+            "exec env LD_PRELOAD=\"$2\" QEL_KILL_FILE=QEL_DIAG.txt QEL_KILL_TEXT='Writing Hotstart File at: "
+            "0.5' QEL_KILL_AT=1 QEL_KILL_COMMAND=\"setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "
+            "'$cmd'\" \"$3\" basin.qecards </dev/null >stdout.txt 2>stderr.txt\n");
         const std::string cmd = "cd '" + dir_.string() + "' && sh plant.sh '" + r.make + "' '" +
                                 std::string(QEL_KILL_PROBE) + "' '" + QEL_EXE + "'";
         const int st = std::system(cmd.c_str());
@@ -144,7 +148,8 @@ TEST_F(StopLeftovers, ATemporaryNameAnotherUserTakesAfterTheSetUpIsPassedOver) {
         EXPECT_EQ(hs.st_mode & 07777, 0644u);
         int code = 0;
         const std::string diff = testfiles::run_command(
-            "h5diff '" + (dir_ / "hs.h5").string() + "' '" + (dir_ / "alone" / "hs.h5").string() + "' 2>&1", code);
+            "h5diff '" + (dir_ / "hs.h5").string() + "' '" + (dir_ / "alone" / "hs.h5").string() + "' 2>&1",
+            code);
         EXPECT_EQ(code, 0) << diff;
         // no temporary file of the run's own is left, nor its records
         std::set<std::string> left = leftovers();
@@ -169,7 +174,8 @@ TEST_F(StopLeftovers, AStopSignalAtAnyWriteOfTheRecordsLeavesNoTemporaryFile) {
         copy_example("basin", "basin.qecards", basin_with_hot_starts("6.0", "0.5", "0.5"));
         const int code = run_probed("QEL_KILL_FILE='.qel_temps.*' QEL_KILL_SIGNAL=" + std::string(r.signal) +
                                     " QEL_KILL_AT=" + std::to_string(r.write));
-        ASSERT_EQ(code, 128 + (std::string(r.signal) == "TERM" ? SIGTERM : SIGINT)) << text(dir_ / "stdout.txt");
+        ASSERT_EQ(code, 128 + (std::string(r.signal) == "TERM" ? SIGTERM : SIGINT))
+            << text(dir_ / "stdout.txt");
         std::set<std::string> left = leftovers();
         EXPECT_TRUE(left.empty()) << "left by the stop: " << *left.begin();
         ASSERT_EQ(run("basin.qecards"), 0) << text(dir_ / "stdout.txt");
@@ -199,8 +205,9 @@ TEST_F(StopLeftovers, WhatAKillLeavesGoesWithTheNextRunColdOrContinued) {
         SCOPED_TRACE(r.name);
         clear();
         copy_example("basin", "basin.qecards", edits);
-        ASSERT_EQ(run_probed("QEL_KILL_FILE='" + std::string(r.file) + "' QEL_KILL_AT=" + std::to_string(r.write)),
-                  128 + SIGKILL);
+        ASSERT_EQ(
+            run_probed("QEL_KILL_FILE='" + std::string(r.file) + "' QEL_KILL_AT=" + std::to_string(r.write)),
+            128 + SIGKILL);
         const std::set<std::string> stopped = leftovers();
         if (r.continued) {
             ASSERT_TRUE(fs::exists(dir_ / "hs.h5"));
@@ -227,8 +234,9 @@ TEST_F(StopLeftovers, ARunThatCannotClaimLeavesTheRecordsOfAStoppedRun) {
     fs::create_directories(dir_ / "out");
     // killed as it says in its log that it writes its second hot start: the
     // records of the first are closed, those of the outputs open
-    ASSERT_EQ(run_probed("QEL_KILL_FILE=QEL_DIAG.txt QEL_KILL_TEXT='Writing Hotstart File at: 1' QEL_KILL_AT=1"),
-              128 + SIGKILL);
+    ASSERT_EQ(
+        run_probed("QEL_KILL_FILE=QEL_DIAG.txt QEL_KILL_TEXT='Writing Hotstart File at: 1' QEL_KILL_AT=1"),
+        128 + SIGKILL);
     std::vector<fs::path> records;
     for (const fs::path& d : {dir_, dir_ / "out"})
         for (const auto& e : fs::directory_iterator(d))

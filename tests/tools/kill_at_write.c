@@ -103,8 +103,7 @@ static void before_rename(const char* from) {
 
 static void count_text(int fd, const void* buf, size_t n) {
     const char* text = getenv("QEL_KILL_TEXT");
-    if (text == NULL || *text == '\0' || !is_target(fd) || memmem(buf, n, text, strlen(text)) == NULL)
-        return;
+    if (text == NULL || *text == '\0' || !is_target(fd) || memmem(buf, n, text, strlen(text)) == NULL) return;
     const long k = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
     const char* at = getenv("QEL_KILL_AT");
     if (at != NULL && k == atol(at) && k > 0) stop_here();
