@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -187,12 +185,31 @@ held_files& held() {
 // What a run does to make, record and give up a temporary file (the file
 // made, its line in the records, its slot for the handler of a stop signal)
 // is one span that a stop signal does not cut: the signals are blocked on
-// the thread in the span, and a handler running on another thread waits for
-// the span to end before it removes what the run holds. A span begun while
-// the handler runs waits for the end of the program instead.
+// the thread in the span, and a handler that runs on another thread while a
+// span is open leaves the removal to the span's end, which then removes
+// what the run holds, drops its claims and ends the program with the
+// signal. A span begun once a stop is under way waits for the end of the
+// program instead.
 std::atomic<int> spans_open{0};
 std::atomic<bool> stopping{false};
+std::atomic<bool> stop_finished{false};
+std::atomic<int> stop_signal_number{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void remove_held_now();
+
+// (async-signal-safe) Removes what the run holds and ends the program with
+// the stop signal, on the thread whose span was the last one open.
+[[noreturn]] void finish_stop(const sigset_t& mask) {
+    if (!stop_finished.exchange(true)) {
+        remove_held_now();
+        file_claims_drop_all_on_signal();
+        ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+        ::raise(stop_signal_number.load());  // (the handler was reset to the default)
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    for (;;) ::pause();
+}
 
 class stop_span {
 public:
@@ -204,13 +221,13 @@ public:
         ::pthread_sigmask(SIG_BLOCK, &stops, &old_);
         spans_open.fetch_add(1);
         if (stopping.load()) {
-            spans_open.fetch_sub(1);
+            if (spans_open.fetch_sub(1) == 1) finish_stop(old_);
             ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-            for (;;) ::pause();  // (the handler ends the program)
+            for (;;) ::pause();  // (the stop ends the program)
         }
     }
     ~stop_span() {
-        spans_open.fetch_sub(1);
+        if (spans_open.fetch_sub(1) == 1 && stopping.load()) finish_stop(old_);
         ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
     stop_span(const stop_span&) = delete;
@@ -219,20 +236,6 @@ public:
 private:
     sigset_t old_{};
 };
-
-// (in the handler) Lets no span begin and waits, two seconds at most, for
-// those open on other threads to end.
-void wait_for_spans() {
-    stopping.store(true);
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (spans_open.load() > 0) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > 2) break;
-        ::sched_yield();
-    }
-}
 
 }  // namespace
 
@@ -889,8 +892,18 @@ bool held_here(const std::string& name) {
 
 }  // namespace
 
-void temp_files_remove_held() {
-    wait_for_spans();
+bool temp_files_remove_held(int sig) {
+    stop_signal_number.store(sig);
+    stopping.store(true);
+    // a span open on another thread finishes the stop as it ends
+    if (spans_open.load() > 0 || stop_finished.exchange(true)) return false;
+    remove_held_now();
+    return true;
+}
+
+namespace {
+
+void remove_held_now() {
     held_files& h = held();
     for (int k = 0; k < held_slots; ++k) {
         struct stat st {};
@@ -907,6 +920,8 @@ void temp_files_remove_held() {
     for (int k = 0; k < record_slots; ++k)
         if (t.state[k].load() == 2 && t.owner[k] == self) ::unlink(t.path[k]);
 }
+
+}  // namespace
 
 namespace {
 

@@ -92,9 +92,11 @@ private:
 };
 
 // Removes every temporary file held now, and the run's records of them
-// (temp_records_on); async-signal-safe (unlink only), for the handler of a
-// stop signal.
-void temp_files_remove_held();
+// (temp_records_on); async-signal-safe (unlink only), for the handler of the
+// stop signal `sig`. False when a temporary file is being made or given up
+// on another thread: that thread removes them as it is done, drops the
+// run's claims and ends the program with `sig`, and the handler returns.
+bool temp_files_remove_held(int sig);
 
 // A name alone does not tell a temporary file from a user's file or a
 // finished file of another run that carries such a name. A run records each
