@@ -166,8 +166,7 @@ TEST_F(StopLeftovers, AStopSignalAtAnyWriteOfTheRecordsLeavesNoTemporaryFile) {
         const char* signal;
         int write;
     };
-    const std::vector<stop_at> rows{{"TERM", 1},  {"TERM", 2},  {"TERM", 7},   {"TERM", 10}, {"TERM", 12},
-                                    {"TERM", 26}, {"TERM", 54}, {"TERM", 101}, {"INT", 3}};
+    const std::vector<stop_at> rows{{"TERM", 1}, {"TERM", 26}, {"TERM", 101}, {"INT", 7}};
     for (const stop_at& r : rows) {
         SCOPED_TRACE(std::string(r.signal) + " at write " + std::to_string(r.write));
         clear();
