@@ -295,6 +295,8 @@ void diag_restart_file() {
 }
 
 void diag_defer_log() {
+    // (what the run takes from the records of stopped runs waits too)
+    temp_records_defer();
     auto& log = log_state();
     std::lock_guard lock(log.mutex);
     log.deferring = true;

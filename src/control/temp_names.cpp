@@ -20,7 +20,6 @@
 
 #include "control/file_claims.hpp"
 #include "control/input_guard.hpp"
-#include "control/log_defer.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
@@ -735,6 +734,8 @@ struct forget_pending {
     std::vector<std::string> files;
 };
 
+std::atomic<bool> forgets_deferred{false};
+
 forget_pending& pending_forgets() {
     static forget_pending p;
     return p;
@@ -792,7 +793,7 @@ void temp_records_close() {
 
 void temp_records_forget(const std::string& file) {
     if (!records_on()) return;
-    if (diag_log_deferred()) {
+    if (forgets_deferred.load()) {
         forget_pending& p = pending_forgets();
         std::lock_guard lock(p.mutex);
         p.files.push_back(file);
@@ -801,7 +802,12 @@ void temp_records_forget(const std::string& file) {
     forget_now(file);
 }
 
+void temp_records_defer() {
+    forgets_deferred.store(true);
+}
+
 void temp_records_settle() {
+    forgets_deferred.store(false);
     std::vector<std::string> files;
     {
         forget_pending& p = pending_forgets();

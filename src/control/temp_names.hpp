@@ -116,10 +116,15 @@ void temp_records_close();
 
 // `file` is a file the run writes itself (an output, the log): it is no
 // leftover of a run stopped before, whatever a record of that run says, now
-// or for the runs after this one. While the log is deferred (the run may
-// still stop at its set-up, writing and removing nothing) the records of
-// other runs are left as they are until temp_records_settle.
+// or for the runs after this one. While the log is deferred
+// (temp_records_defer: the run may still stop at its set-up, writing and
+// removing nothing) the records of other runs are left as they are until
+// temp_records_settle.
 void temp_records_forget(const std::string& file);
+
+// The run defers its log (it may still stop at its set-up): from now on
+// until temp_records_settle the records of stopped runs are left as they are.
+void temp_records_defer();
 
 // The run holds its claims and begins to write: the records of the files
 // temp_records_forget named meanwhile are settled now.
