@@ -27,6 +27,15 @@ run as root) or another file (a hard link) leading to a file of the run's
 user: the run must stop with exit status 1 naming the file, or end when no
 record followed the swap, and the file led to must keep its bytes and mode.
 
+With --stops n, n more runs of the basin are stopped by SIGTERM (half of
+them) at a chosen write to one of its files or to its records of temporary
+files (.qel_temps.<pid>): the stop and the next whole run must leave no
+temporary file and no record, and the next run's files equal the
+uninterrupted run's; or have files and links planted, at a chosen write,
+at every temporary name the run could take (<file>.<pid>.<kind>): the run
+must end with exit 0, write into none of them and leave each as it was,
+its files equal the uninterrupted run's.
+
   scripts/kill_stress.py --qel build/qel --probe build/tests/libqel_kill_probe.so \
       --kills 1000 --jobs 4
 """
@@ -259,6 +268,103 @@ def planted_runs(a, work, n):
     return n, stopped, ended, faults
 
 
+TEMP_NAME = re.compile(r".+\.[0-9]+(-[0-9]+)?\.(tmp|writing|part|compacting|room)$|^temp\.[0-9]+(-[0-9]+)?\.h5$")
+
+
+def temporaries(d):
+    return sorted(n for n in os.listdir(d) if TEMP_NAME.match(n) or n.startswith(".qel_temps."))
+
+
+def same_as_ref(d, ref):
+    for fn in sorted(os.listdir(ref)):
+        if fn.endswith(".h5"):
+            r = subprocess.run(["h5diff", os.path.join(ref, fn), os.path.join(d, fn)], capture_output=True)
+            if r.returncode != 0:
+                return fn
+    return None
+
+
+def one_stop(case, a, work, k, rng_seed):
+    """A SIGTERM at a chosen write, or files planted at the run's temporary
+    names at a chosen write; the faults found."""
+    rng = random.Random(rng_seed)
+    targets = case.targets + [".qel_temps.*"]
+    target = rng.choice(targets)
+    at = rng.randint(1, case.writes[target])
+    d = os.path.join(work, "s%05d" % k)
+    case.lay(d)
+    env = {"QEL_KILL_FILE": target, "QEL_KILL_AT": str(at)}
+    plant = k % 2 == 1
+    if plant:
+        # every temporary name of this run (the probe's shell is a child of
+        # qel): an empty file, or a link to a file that must stay as it is
+        with open(os.path.join(d, "kept.txt"), "w") as f:
+            f.write("kept\n")
+        names = " ".join("%s.$PPID%s.%s" % (f, n, kind) for f in
+                         ("busy_wse.h5", "busy_vel.h5", "busy_visc.h5", "busy_stat.h5", "Hot_Start.h5")
+                         for n in ("", "-1") for kind in ("writing", "part", "room", "compacting", "tmp"))
+        env["QEL_KILL_COMMAND"] = ("for n in %s; do [ -e $n ] || [ -L $n ] || "
+                                   "{ if [ $((${#n} %% 2)) = 0 ]; then : >$n; else ln -s kept.txt $n; fi; "
+                                   "echo $n >>planted.txt; }; done" % names)
+    else:
+        env["QEL_KILL_SIGNAL"] = "TERM"
+    full = dict(os.environ, LD_PRELOAD=a.probe, **env)
+    with open(os.path.join(d, "stdout.txt"), "w") as out:
+        rc = subprocess.run([a.qel, case.args], cwd=d, env=full, stdin=subprocess.DEVNULL, stdout=out,
+                            stderr=subprocess.STDOUT, timeout=900).returncode
+    faults = []
+    if plant:
+        listed = os.path.join(d, "planted.txt")
+        planted = open(listed).read().split() if os.path.exists(listed) else []
+        if rc != 0:
+            faults.append(("planted-run-fails", "rc %d" % rc))
+        if open(os.path.join(d, "kept.txt")).read() != "kept\n":
+            faults.append(("planted-written", "kept.txt"))
+        for n in planted:
+            p = os.path.join(d, n)
+            if not os.path.lexists(p) or (not os.path.islink(p) and os.path.getsize(p) != 0):
+                faults.append(("planted-touched", n))
+        left = [n for n in temporaries(d) if n not in planted]
+    else:
+        if rc not in (-15, 0):
+            faults.append(("not-stopped", "rc %d" % rc))
+        left = temporaries(d)
+        if left:
+            faults.append(("left-by-sigterm", " ".join(left)))
+        rc = run(d, case.args, a.qel)
+        left = temporaries(d)
+        if rc != 0:
+            faults.append(("next-run-fails", "rc %d" % rc))
+    if left:
+        faults.append(("left-after-run", " ".join(left)))
+    differs = same_as_ref(d, case.ref) if rc == 0 else None
+    if differs:
+        faults.append(("differs", differs))
+    if not a.keep:
+        shutil.rmtree(d, ignore_errors=True)
+    return ("planted" if plant else "sigterm"), target, at, faults
+
+
+def run_stops(case, a, work):
+    kinds = collections.Counter()
+    per = collections.Counter()
+    bad = 0
+    rng = random.Random(a.seed + 1)
+    with ThreadPoolExecutor(max_workers=a.jobs) as ex:
+        futures = [ex.submit(one_stop, case, a, work, k, rng.randrange(1 << 30)) for k in range(a.stops)]
+        for fu in futures:
+            what, target, at, faults = fu.result()
+            per[what] += 1
+            bad += bool(faults)
+            for kind, line in faults:
+                kinds[kind] += 1
+                print("FAULT %s at write %d to %s: %s" % (what, at, target, line), flush=True)
+    print("stops: %s" % ", ".join("%s %d" % kv for kv in sorted(per.items())))
+    print("stops with a fault: %d" % bad)
+    print("stop faults by kind: %s" % (", ".join("%s %d" % kv for kv in sorted(kinds.items())) or "none"))
+    return bad
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--qel", default=os.path.join(ROOT, "build", "qel"))
@@ -272,6 +378,8 @@ def main():
     ap.add_argument("--work", default=None)
     ap.add_argument("--keep", action="store_true", help="keep each kill's folder")
     ap.add_argument("--planted", type=int, default=0, help="runs with an output swapped after the set-up")
+    ap.add_argument("--stops", type=int, default=0,
+                    help="more runs of the basin stopped by SIGTERM or given planted temporary names")
     a = ap.parse_args()
     a.qel = os.path.abspath(a.qel)
     a.probe = os.path.abspath(a.probe)
@@ -316,6 +424,15 @@ def main():
             print("FAULT planted %s" % f, flush=True)
         print("outputs swapped after the set-up: %d (stopped naming the file %d, ended with no record after "
               "the swap %d, faults %d)" % (planted[0], planted[1], planted[2], len(planted[3])))
+    if a.stops > 0:
+        basin = next((c for c in cases if c.name == "basin"), None) or Case("basin", work, a)
+        if ".qel_temps.*" not in basin.writes:
+            cnt = os.path.join(work, "stops-count")
+            shutil.rmtree(basin.ref, ignore_errors=True)
+            basin.lay(basin.ref)
+            run(basin.ref, basin.args, a.qel, a.probe, ".qel_temps.*", 0, cnt)
+            basin.writes[".qel_temps.*"] = int(open(cnt).read())
+        bad_kills += run_stops(basin, a, work)
     if not a.keep:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if bad_kills or planted[3] else 0

@@ -52,10 +52,10 @@ std::string safe_file_name(const std::string& s) {
 // whose value differs from the land marker, as longitude, latitude, value.
 void write_point_file(const std::filesystem::path& file, const tdb_grid& g, const mat1<float>& v, int i0,
                       int i1, int j0, int j1) {
-    const std::filesystem::path tmp = temp_name_beside(file);
+    const std::filesystem::path tmp = temp_file_made(file);
     temp_file_held held(tmp.string());
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        std::ofstream out(temp_file_path(tmp.string()), std::ios::binary | std::ios::trunc);
         if (!out) diag_error("Could not open file for writing: ", tmp.string());
         for (int j = j0; j <= j1; ++j)
             for (int i = i0; i <= i1; ++i) {

@@ -223,12 +223,12 @@ void binary_record_reader::rewind() {
 
 binary_record_writer::binary_record_writer(const std::filesystem::path& file, byte_order order)
     : target_(file),
-      temp_(temp_name_beside(file)),
+      temp_(temp_file_made(file)),
       order_(order == byte_order::big ? byte_order::big : byte_order::little),
       swap_(needs_swap(order_)) {
     input_guard_check_written(file.string(), "output file");
     held_ = std::make_unique<temp_file_held>(temp_.string());
-    out_.open(temp_, std::ios::out | std::ios::binary | std::ios::trunc);
+    out_.open(temp_file_path(temp_.string()), std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out_.is_open()) throw io_error(io_error::kind::cannot_open, temp_.string(), "Could not create file");
     open_ = true;
 }

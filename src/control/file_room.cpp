@@ -22,9 +22,9 @@ std::string file_room_take(const std::string& file, std::uintmax_t bytes) {
     // named after the file the user asked for, also when the write goes
     // into a temporary file of it (the probes a run stopped by kill -9 left
     // go when the run first names one: temp_name_beside).
-    const std::string probe = temp_name_beside(temp_file_target(file), "room");
+    const std::string probe = temp_file_made(temp_file_target(file), "room");
     const temp_file_held held(probe);  // (made empty and recorded here)
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = temp_file_open(probe, O_WRONLY);
     if (fd < 0) return {};
     const int err = ::posix_fallocate(fd, size, static_cast<off_t>(bytes));
     ::close(fd);

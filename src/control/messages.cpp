@@ -10,6 +10,7 @@
 #include "control/file_claims.hpp"
 #include "control/log_defer.hpp"
 #include "control/stop_signal.hpp"
+#include "control/temp_names.hpp"
 
 namespace qel {
 
@@ -294,6 +295,8 @@ void diag_restart_file() {
 }
 
 void diag_defer_log() {
+    // (what the run takes from the records of stopped runs waits too)
+    temp_records_defer();
     auto& log = log_state();
     std::lock_guard lock(log.mutex);
     log.deferring = true;
@@ -307,6 +310,9 @@ void diag_write_deferred_log() {
     }
     // the log made now is claimed as the file it is, under whatever name
     file_claims_settle();
+    // the run holds its claims: what it takes from the records of stopped
+    // runs is settled now (a run that stops before touches none of them)
+    temp_records_settle();
 }
 
 bool diag_log_deferred() {

@@ -161,8 +161,12 @@ extern "C" void on_stop_signal(int sig) {
             ::close(fd);
         }
     }
-    // the temporary files of writes the stop cuts short
-    temp_files_remove_held();
+    // the temporary files of writes the stop cuts short (where one is being
+    // made on another thread, that thread ends the program when it is done)
+    if (!temp_files_remove_held(sig)) {
+        errno = saved_errno;
+        return;
+    }
     // and the claims of the run, with the claim files no other run holds
     file_claims_drop_all_on_signal();
     errno = saved_errno;

@@ -1,6 +1,7 @@
 #include "control/temp_names.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -168,6 +169,8 @@ constexpr std::size_t held_name_size = 1024;
 
 struct held_files {
     char name[held_slots][held_name_size] = {};
+    dev_t dev[held_slots] = {};  // the file made under the name
+    ino_t ino[held_slots] = {};
     std::atomic<int> state[held_slots] = {};  // 0 free, 1 being filled, 2 held
 };
 
@@ -175,6 +178,63 @@ held_files& held() {
     static held_files h;
     return h;
 }
+
+// ------------------------------------------------------------ stop spans
+//
+// What a run does to make, record and give up a temporary file (the file
+// made, its line in the records, its slot for the handler of a stop signal)
+// is one span that a stop signal does not cut: the signals are blocked on
+// the thread in the span, and a handler that runs on another thread while a
+// span is open leaves the removal to the span's end, which then removes
+// what the run holds, drops its claims and ends the program with the
+// signal. A span begun once a stop is under way waits for the end of the
+// program instead.
+std::atomic<int> spans_open{0};
+std::atomic<bool> stopping{false};
+std::atomic<bool> stop_finished{false};
+std::atomic<int> stop_signal_number{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void remove_held_now();
+
+// (async-signal-safe) Removes what the run holds and ends the program with
+// the stop signal, on the thread whose span was the last one open.
+[[noreturn]] void finish_stop(const sigset_t& mask) {
+    if (!stop_finished.exchange(true)) {
+        remove_held_now();
+        file_claims_drop_all_on_signal();
+        ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+        ::raise(stop_signal_number.load());  // (the handler was reset to the default)
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    for (;;) ::pause();
+}
+
+class stop_span {
+public:
+    stop_span() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &stops, &old_);
+        spans_open.fetch_add(1);
+        if (stopping.load()) {
+            if (spans_open.fetch_sub(1) == 1) finish_stop(old_);
+            ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+            for (;;) ::pause();  // (the stop ends the program)
+        }
+    }
+    ~stop_span() {
+        if (spans_open.fetch_sub(1) == 1 && stopping.load()) finish_stop(old_);
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    stop_span(const stop_span&) = delete;
+    stop_span& operator=(const stop_span&) = delete;
+
+private:
+    sigset_t old_{};
+};
 
 }  // namespace
 
@@ -259,6 +319,7 @@ struct own_record {
     fs::path folder;
     std::string path;
     int fd = -1;
+    int lock_fd = -1;  // the file as it was made, holding the lock (where fd was opened by the name since)
     int slot = -1;
     std::map<std::string, int> open;  // name in the folder -> files made under it and not yet closed
     long lines = 0;                   // written since the file was last emptied
@@ -287,6 +348,7 @@ void forget_parent_records(records_state& r) {
     for (own_record& o : r.files) {
         if (o.slot >= 0) record_slot_paths().state[o.slot].store(0);
         if (o.fd >= 0) ::close(o.fd);  // (the parent's lock stays with the parent's descriptor)
+        if (o.lock_fd >= 0) ::close(o.lock_fd);
     }
     r.files.clear();
     r.pid = ::getpid();
@@ -303,6 +365,40 @@ own_record* own_record_of(records_state& r, const fs::path& folder) {
     o.folder = folder;
     const std::string base =
         (folder / record_prefix).string() + std::to_string(static_cast<long long>(::getpid()));
+    // Made whole before it takes its name: a file with no name, locked and
+    // given its first line, then linked under the first free name. A run
+    // stopped on the way leaves no record file; where the file system makes
+    // no such file the record file is made under its name and locked there.
+    if (const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644); fd >= 0) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        bool ok = ::fchmod(fd, 0644) == 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 &&
+                  ::fcntl(fd, F_SETFL, O_APPEND) == 0 && write_line(fd, std::string(record_header));
+        for (int n = 0; ok && n < 100 && o.fd < 0; ++n) {
+            const std::string path = n == 0 ? base : base + "-" + std::to_string(n);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                // written from now on through its name (the lock stays with
+                // the file as it was made)
+                o.fd = fd;
+                o.path = path;
+                struct stat a {};
+                struct stat b {};
+                const int named = ::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+                if (named >= 0 && ::fstat(named, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino) {
+                    o.fd = named;
+                    o.lock_fd = fd;
+                } else if (named >= 0) {
+                    ::close(named);
+                }
+            } else if (errno != EEXIST) {
+                ok = false;
+            }
+        }
+        if (o.fd < 0) ::close(fd);
+    }
     for (int n = 0; n < 100 && o.fd < 0; ++n) {
         const std::string path = n == 0 ? base : base + "-" + std::to_string(n);
         const int fd =
@@ -340,9 +436,9 @@ own_record* own_record_of(records_state& r, const fs::path& folder) {
     return r.files.back().fd >= 0 ? &r.files.back() : nullptr;
 }
 
-// Makes the temporary file `name` (empty) where it is not there yet and
-// records it; false when it is not recorded.
-bool record_made(const std::string& name) {
+// Records the temporary file `name` that the run has just made (`fd`);
+// false when it is not recorded.
+bool record_made(const std::string& name, int fd) {
     records_state& r = records();
     std::lock_guard lock(r.mutex);
     if (!r.on || name.find('\n') != std::string::npos) return false;
@@ -351,13 +447,13 @@ bool record_made(const std::string& name) {
     if (folder.empty() || base.empty()) return false;
     own_record* o = own_record_of(r, folder);
     if (o == nullptr) return false;
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) ::close(fd);
-    }
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0) return false;
     file_identity id;
-    if (!identity_of(name, id)) return false;
+    id.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    id.ino = sx.stx_ino;
+    id.birth_s = (sx.stx_mask & STATX_BTIME) != 0 ? static_cast<long long>(sx.stx_btime.tv_sec) : 0;
+    id.birth_ns = (sx.stx_mask & STATX_BTIME) != 0 ? static_cast<long long>(sx.stx_btime.tv_nsec) : 0;
     std::ostringstream line;
     line << "+ " << id.dev << ' ' << id.ino << ' ' << id.birth_s << ' ' << id.birth_ns << ' ' << base << '\n';
     if (!write_line(o->fd, line.str())) return false;
@@ -501,6 +597,162 @@ bool records_on() {
 
 }  // namespace
 
+namespace {
+
+// The temporary files this process has made and not yet given up.
+struct made_file {
+    int fd = -1;            // the file made, open while it is held
+    int slot = -1;          // its slot in held(), for the handler of a stop signal
+    bool recorded = false;  // a line of the run's records names it
+    bool claimed = false;   // the run holds the claim on its name
+    bool proc = false;      // /proc/self/fd/<fd> reopens it
+    bool adopted = false;   // a temp_file_held holds it
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+struct made_table {
+    std::mutex mutex;
+    std::map<std::string, made_file> of;
+};
+
+made_table& made() {
+    static made_table t;
+    return t;
+}
+
+std::string fd_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Makes the temporary file `name`, new (no file or link of that name may be
+// there), claims and records it and gives it a slot for the handler of a
+// stop signal, all in one span a stop does not cut; 0, or the error of the
+// open (EEXIST: the name is in use).
+int make_temp(const std::string& name) {
+    made_file m;
+    {
+        const stop_span span;
+        // Made without a name, recorded, then linked under the name (which
+        // fails where a file or link holds it): a run killed at any instant
+        // leaves no file its records do not name. Where the file system
+        // makes no such file, it is made under the name and recorded after.
+        const fs::path folder = folder_of(name);
+        int made_fd = folder.empty() ? -1 : ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (made_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        if (made_fd >= 0) {
+            m.recorded = record_made(name, made_fd);
+            if (::linkat(AT_FDCWD, fd_path(made_fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) !=
+                0) {
+                const int err = errno;
+                if (m.recorded) record_closed(name);
+                ::close(made_fd);
+                return err;
+            }
+            // written through its name from now on where that is the file
+            // made (so it shows under its name), else through the file made
+            struct stat a {};
+            struct stat b {};
+            const int named = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (named >= 0 && ::fstat(named, &a) == 0 && ::fstat(made_fd, &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino) {
+                ::close(made_fd);
+                made_fd = named;
+            } else if (named >= 0) {
+                ::close(named);
+            }
+            m.fd = made_fd;
+        } else {
+            m.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m.fd < 0) return errno;
+            m.recorded = record_made(name, m.fd);
+        }
+        struct stat st {};
+        if (::fstat(m.fd, &st) == 0) {
+            m.dev = st.st_dev;
+            m.ino = st.st_ino;
+        }
+        // (a name too long for a slot, or more files than slots at once, is
+        // only removed by the object)
+        held_files& h = held();
+        if (name.size() < held_name_size)
+            for (int k = 0; k < held_slots && m.slot < 0; ++k) {
+                int free = 0;
+                if (h.state[k].compare_exchange_strong(free, 1)) {
+                    std::memcpy(h.name[k], name.c_str(), name.size() + 1);
+                    h.dev[k] = m.dev;
+                    h.ino[k] = m.ino;
+                    h.state[k].store(2);
+                    m.slot = k;
+                }
+            }
+        // The name is the run's while the file is written: no other run
+        // takes it for a leftover of a stopped run.
+        m.claimed = file_claim_take(name) == claim_answer::taken;
+        if (m.slot < 0 && m.recorded) ++held_without_slot;
+    }
+    struct stat ps {};
+    m.proc = ::stat(fd_path(m.fd).c_str(), &ps) == 0 && ps.st_dev == m.dev && ps.st_ino == m.ino;
+    made_table& t = made();
+    std::lock_guard lock(t.mutex);
+    t.of[name] = m;
+    return 0;
+}
+
+// Gives up the temporary file `name` this process made: removed first when
+// `remove` and its name still leads to it.
+void give_up_made(const std::string& name, bool remove) {
+    made_file m;
+    {
+        made_table& t = made();
+        std::lock_guard lock(t.mutex);
+        const auto it = t.of.find(name);
+        if (it == t.of.end()) return;
+        m = it->second;
+        t.of.erase(it);
+    }
+    const stop_span span;
+    struct stat st {};
+    if (remove && ::lstat(name.c_str(), &st) == 0 && st.st_dev == m.dev && st.st_ino == m.ino)
+        ::unlink(name.c_str());
+    if (m.recorded) {
+        record_closed(name);
+        if (m.slot < 0) --held_without_slot;
+    }
+    if (m.slot >= 0) held().state[m.slot].store(0);
+    if (m.claimed) file_claim_drop(name);
+    ::close(m.fd);
+}
+
+}  // namespace
+
+namespace {
+
+// The files temp_records_forget named while the log was deferred.
+struct forget_pending {
+    std::mutex mutex;
+    std::vector<std::string> files;
+};
+
+std::atomic<bool> forgets_deferred{false};
+
+forget_pending& pending_forgets() {
+    static forget_pending p;
+    return p;
+}
+
+void forget_now(const std::string& file) {
+    const fs::path folder = folder_of(file);
+    const std::string base = fs::path(file).filename().string();
+    if (folder.empty() || base.empty()) return;
+    for (gone_record& g : gone_records_in(folder)) {
+        g.close_name(base, 'x');
+        settle_gone(g);
+    }
+}
+
+}  // namespace
+
 void temp_records_on(bool on) {
     records_state& r = records();
     std::lock_guard lock(r.mutex);
@@ -508,6 +760,20 @@ void temp_records_on(bool on) {
 }
 
 void temp_records_close() {
+    // a temporary file made and never held (an error between the two) goes
+    std::vector<std::string> unheld;
+    {
+        made_table& t = made();
+        std::lock_guard lock(t.mutex);
+        for (const auto& [name, m] : t.of)
+            if (!m.adopted) unheld.push_back(name);
+    }
+    for (const std::string& name : unheld) give_up_made(name, true);
+    {
+        forget_pending& p = pending_forgets();
+        std::lock_guard lock(p.mutex);
+        p.files.clear();
+    }
     records_state& r = records();
     std::lock_guard lock(r.mutex);
     if (r.pid != ::getpid()) {
@@ -520,61 +786,103 @@ void temp_records_close() {
         // (a file still held keeps the record that names it)
         if (o.open.empty()) ::unlink(o.path.c_str());
         ::close(o.fd);
+        if (o.lock_fd >= 0) ::close(o.lock_fd);
     }
     r.files.clear();
 }
 
 void temp_records_forget(const std::string& file) {
     if (!records_on()) return;
-    const fs::path folder = folder_of(file);
-    const std::string base = fs::path(file).filename().string();
-    if (folder.empty() || base.empty()) return;
-    for (gone_record& g : gone_records_in(folder)) {
-        g.close_name(base, 'x');
-        settle_gone(g);
+    if (forgets_deferred.load()) {
+        forget_pending& p = pending_forgets();
+        std::lock_guard lock(p.mutex);
+        p.files.push_back(file);
+        return;
     }
+    forget_now(file);
+}
+
+void temp_records_defer() {
+    forgets_deferred.store(true);
+}
+
+void temp_records_settle() {
+    forgets_deferred.store(false);
+    std::vector<std::string> files;
+    {
+        forget_pending& p = pending_forgets();
+        std::lock_guard lock(p.mutex);
+        files.swap(p.files);
+    }
+    if (!records_on()) return;
+    for (const std::string& f : files) forget_now(f);
+}
+
+std::string temp_file_made(const std::string& file, std::string_view kind) {
+    const std::string name = temp_name_beside(file, kind);
+    const int err = make_temp(name);
+    if (err != EEXIST) return name;  // (made, or a folder that takes no file: the writer says why)
+    // A file or link is there, made since the name was chosen, by whoever:
+    // it is not this run's to write, and the next free name is taken.
+    const std::string pid = std::to_string(static_cast<long long>(::getpid()));
+    for (int n = 1; n < 1000; ++n) {
+        const std::string out = file + '.' + pid + '-' + std::to_string(n) + '.' + std::string(kind);
+        if (input_guard_in_use(out) || claimed_by_another_run(out)) continue;
+        const int e = make_temp(out);
+        if (e == EEXIST) continue;
+        temp_targets& t = targets();
+        std::lock_guard lock(t.mutex);
+        t.of[out] = file;
+        return out;
+    }
+    return name;
+}
+
+fs::path temp_file_made(const fs::path& file, std::string_view kind) {
+    return fs::path(temp_file_made(file.string(), kind));
+}
+
+std::string temp_file_path(const std::string& name) {
+    made_table& t = made();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.of.find(name);
+    return it == t.of.end() || !it->second.proc ? name : fd_path(it->second.fd);
+}
+
+int temp_file_open(const std::string& name, int flags) {
+    const std::string path = temp_file_path(name);
+    if (path == name) return ::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::open(path.c_str(), (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)) | O_CLOEXEC);
 }
 
 temp_file_held::temp_file_held(const std::string& name) {
-    // The name is the run's while the file is written: no other run takes it
-    // for a leftover of a stopped run.
-    claimed_ = file_claim_take(name) == claim_answer::taken;
-    // made and recorded before anything is written into it: a run that
-    // stops from here on leaves a file the next run knows for its leftover
-    recorded_ = record_made(name);
-    // (a name too long for a slot, or more files than slots at once, is
-    // only removed by the object)
-    held_files& h = held();
-    if (name.size() < held_name_size)
-        for (int k = 0; k < held_slots && slot_ < 0; ++k) {
-            int free = 0;
-            if (h.state[k].compare_exchange_strong(free, 1)) {
-                std::memcpy(h.name[k], name.c_str(), name.size() + 1);
-                h.state[k].store(2);
-                slot_ = k;
-            }
+    // made by temp_file_made, or made here; a name that is there already is
+    // no file of this run, and nothing is held
+    {
+        made_table& t = made();
+        std::lock_guard lock(t.mutex);
+        const auto it = t.of.find(name);
+        if (it != t.of.end()) {
+            if (it->second.adopted) return;
+            it->second.adopted = true;
+            name_ = name;
+            return;
         }
-    if (slot_ < 0 && recorded_) ++held_without_slot;
+    }
+    if (make_temp(name) != 0) return;
+    made_table& t = made();
+    std::lock_guard lock(t.mutex);
+    t.of[name].adopted = true;
     name_ = name;
 }
 
 temp_file_held::~temp_file_held() {
     if (name_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove(name_, ignored);
-    release();
+    give_up_made(name_, true);
 }
 
 void temp_file_held::release() {
-    if (recorded_) {
-        record_closed(name_);
-        if (slot_ < 0) --held_without_slot;
-    }
-    recorded_ = false;
-    if (slot_ >= 0) held().state[slot_].store(0);
-    if (claimed_) file_claim_drop(name_);
-    claimed_ = false;
-    slot_ = -1;
+    if (!name_.empty()) give_up_made(name_, false);
     name_.clear();
 }
 
@@ -590,10 +898,26 @@ bool held_here(const std::string& name) {
 
 }  // namespace
 
-void temp_files_remove_held() {
+bool temp_files_remove_held(int sig) {
+    stop_signal_number.store(sig);
+    stopping.store(true);
+    // a span open on another thread finishes the stop as it ends
+    if (spans_open.load() > 0 || stop_finished.exchange(true)) return false;
+    remove_held_now();
+    return true;
+}
+
+namespace {
+
+void remove_held_now() {
     held_files& h = held();
-    for (int k = 0; k < held_slots; ++k)
-        if (h.state[k].load() == 2) ::unlink(h.name[k]);
+    for (int k = 0; k < held_slots; ++k) {
+        struct stat st {};
+        // (only the file made: not one put under its name since)
+        if (h.state[k].load() == 2 && ::lstat(h.name[k], &st) == 0 && st.st_dev == h.dev[k] &&
+            st.st_ino == h.ino[k])
+            ::unlink(h.name[k]);
+    }
     // every file the records name has gone with them (a record file made by
     // the parent of a child process stays: its descriptor is shared)
     if (held_without_slot.load() > 0) return;
@@ -602,6 +926,8 @@ void temp_files_remove_held() {
     for (int k = 0; k < record_slots; ++k)
         if (t.state[k].load() == 2 && t.owner[k] == self) ::unlink(t.path[k]);
 }
+
+}  // namespace
 
 namespace {
 

@@ -23,6 +23,30 @@ namespace qel {
 std::string temp_name_beside(const std::string& file, std::string_view kind = "tmp");
 std::filesystem::path temp_name_beside(const std::filesystem::path& file, std::string_view kind = "tmp");
 
+// The name of a temporary file of `file` that the run has just made: new
+// and empty (O_CREAT | O_EXCL | O_NOFOLLOW), claimed, recorded and removed
+// by the handler of a stop signal from the instant it is there. It is
+// temp_name_beside's name, or, where a file or link took that name since it
+// was chosen (whoever made it), the next free "<file>.<id>-<n>.<kind>": a
+// run never writes into a file it did not make. Hold it at once
+// (temp_file_held) and write it through temp_file_path or temp_file_open.
+// Where the folder takes no new file the name is given unmade, and the
+// writer's own open says why.
+std::string temp_file_made(const std::string& file, std::string_view kind = "tmp");
+std::filesystem::path temp_file_made(const std::filesystem::path& file, std::string_view kind = "tmp");
+
+// The path a temporary file this run made and holds is opened by to write
+// it: /proc/self/fd/<n> of the descriptor kept while it is held, which
+// leads to the very file made whatever its name leads to now (a file or
+// link another user put there in a folder without the sticky bit); the
+// name itself for any other file, and where /proc is not mounted.
+std::string temp_file_path(const std::string& name);
+
+// open(2) of a temporary file of this run through temp_file_path (O_CREAT,
+// O_EXCL and O_NOFOLLOW dropped: the file is there); any other name is
+// opened as asked, never through a link.
+int temp_file_open(const std::string& name, int flags);
+
 // Removes the temporary files of `file` of that kind left by a run stopped
 // while it wrote them ("<file>.<id>.<kind>" that no run still going holds:
 // file_claims.hpp; where no claim can be made, whose process is gone), each
@@ -51,7 +75,9 @@ std::string temp_file_shown(const std::string& name);
 // A temporary file of this process, claimed while it is held (no other run
 // takes it for a leftover), removed when the run ends before it is renamed: when the object goes without
 // release (a fatal error on the way) and when a stop signal ends the program (temp_files_remove_held).
-//   temp_file_held held(tmp);  ...write tmp, rename it...  held.release();
+// The file is the one temp_file_made made; a name it did not make is made
+// here, and where a file is there already the object holds nothing.
+//   tmp = temp_file_made(file);  temp_file_held held(tmp);  ...write tmp, rename it...  held.release();
 class temp_file_held {
 public:
     explicit temp_file_held(const std::string& name);
@@ -62,16 +88,15 @@ public:
     void release();
 
 private:
-    std::string name_;
-    int slot_ = -1;
-    bool claimed_ = false;
-    bool recorded_ = false;
+    std::string name_;  // (empty: nothing held)
 };
 
 // Removes every temporary file held now, and the run's records of them
-// (temp_records_on); async-signal-safe (unlink only), for the handler of a
-// stop signal.
-void temp_files_remove_held();
+// (temp_records_on); async-signal-safe (unlink only), for the handler of the
+// stop signal `sig`. False when a temporary file is being made or given up
+// on another thread: that thread removes them as it is done, drops the
+// run's claims and ends the program with `sig`, and the handler returns.
+bool temp_files_remove_held(int sig);
 
 // A name alone does not tell a temporary file from a user's file or a
 // finished file of another run that carries such a name. A run records each
@@ -91,7 +116,18 @@ void temp_records_close();
 
 // `file` is a file the run writes itself (an output, the log): it is no
 // leftover of a run stopped before, whatever a record of that run says, now
-// or for the runs after this one.
+// or for the runs after this one. While the log is deferred
+// (temp_records_defer: the run may still stop at its set-up, writing and
+// removing nothing) the records of other runs are left as they are until
+// temp_records_settle.
 void temp_records_forget(const std::string& file);
+
+// The run defers its log (it may still stop at its set-up): from now on
+// until temp_records_settle the records of stopped runs are left as they are.
+void temp_records_defer();
+
+// The run holds its claims and begins to write: the records of the files
+// temp_records_forget named meanwhile are settled now.
+void temp_records_settle();
 
 }  // namespace qel

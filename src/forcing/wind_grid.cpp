@@ -140,10 +140,10 @@ void write_wind_grid(const std::string& flow_path, met_state& ms) {
     // never over a file the run reads
     input_guard_check_output(ms.wgrid_outfile, "wind grid file");
     const fs::path target(ms.wgrid_outfile);
-    const fs::path temp = fs::path(temp_name_beside(ms.wgrid_outfile));
+    const fs::path temp = fs::path(temp_file_made(ms.wgrid_outfile));
     temp_file_held held(temp.string());
     {
-        std::ofstream out(temp);
+        std::ofstream out(temp_file_path(temp.string()));
         for (int i = 1; i <= ms.wgrid_ni; ++i)
             for (int j = 1; j <= ms.wgrid_nj; ++j)
                 out << free_line(ms.wgrid_x(i, j), ms.wgrid_y(i, j), ms.anemht) << '\n';

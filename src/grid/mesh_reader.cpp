@@ -365,11 +365,11 @@ void check_not_geographic(const grid_geom& g, const std::string& file) {
 
 void write_listing(const std::string& file, const std::function<void(std::ostream&)>& body) {
     input_guard_check_output(file, "listing file");
-    const std::string tmp = temp_name_beside(file);
+    const std::string tmp = temp_file_made(file);
     temp_file_held held(tmp);
     std::error_code ec;
     {
-        std::ofstream out(tmp, std::ios::out | std::ios::trunc);
+        std::ofstream out(temp_file_path(tmp), std::ios::out | std::ios::trunc);
         if (!out.is_open()) diag_error("Could not open file: " + file);
         body(out);
         out.close();

@@ -44,7 +44,7 @@ constexpr float max_ic_level = 1.0e4f;
 std::string copy_whole(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return std::strerror(errno);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int out = temp_file_open(to, O_WRONLY | O_TRUNC);
     if (out < 0) {
         const int err = errno;
         ::close(in);
@@ -82,7 +82,7 @@ public:
     // (removed as the object goes, also when a stop signal ends the run
     // while the file is read)
     explicit temp_copy(const std::string& source)
-        : name_(hotstart_temp_name(path_folder(source))), held_(name_) {
+        : name_((forget_leftovers(source), hotstart_temp_name(path_folder(source)))), held_(name_) {
         if (const std::string why = copy_whole(source, name_); !why.empty())
             diag_error("Could not copy Initial Condition File: " + source, "  to: " + name_, "  " + why);
     }
@@ -91,6 +91,11 @@ public:
     const std::string& name() const { return name_; }
 
 private:
+    // The temporary files of the initial-condition file that a run stopped
+    // while writing it left (a hot start cut short) go as it is read: a
+    // continued run writes no hot start of that name, and would leave them.
+    static void forget_leftovers(const std::string& source) { remove_stale_temps(source); }
+
     std::string name_;
     temp_file_held held_;
 };
@@ -409,13 +414,9 @@ std::string hotstart_temp_name(const std::string& folder) {
     if (const std::lock_guard lock(once_mutex); cleaned.insert(folder).second)
         remove_stale_temps(folder + "temp", "h5",
                            "the copy of an initial condition file left by a run stopped while reading it");
-    std::string name = temp_name_beside(folder + "temp", "h5");
-    // (a file made under that name since it was chosen is passed over)
-    const std::string own = folder + "temp." + std::to_string(static_cast<long long>(::getpid()));
-    std::error_code ec;
-    for (int k = 1; k < 1000 && (fs::exists(fs::symlink_status(name, ec)) || input_guard_in_use(name)); ++k)
-        name = own + "-" + std::to_string(k) + ".h5";
-    return name;
+    // (made new: a file or link put under that name since it was chosen is
+    // passed over)
+    return temp_file_made(folder + "temp", "h5");
 }
 
 float read_last_out_time(const hotstart_solution& sol) {

@@ -36,7 +36,8 @@ float read_last_out_time(const hotstart_solution& sol);
 
 // The name "temp.<process id>.h5" in `folder` (or "temp.<process id>-1.h5",
 // ... where that one is taken) that the initial-condition file is copied
-// to before it is read; the copies left by runs stopped meanwhile go first.
+// to before it is read, made new by the run (temp_file_made); the copies
+// left by runs stopped meanwhile go first.
 std::string hotstart_temp_name(const std::string& folder);
 
 }  // namespace qel

@@ -60,7 +60,7 @@ bool hotstart_due(const hotstart_ctl& hs, float t_prev, float t) {
 void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, const hotstart_fields& f,
                          float t) {
     const std::string target(text_trimmed(hs.hs_file));
-    const std::string tmp = temp_name_beside(target, "writing");
+    const std::string tmp = temp_file_made(target, "writing");
     std::error_code ec;
     // (leftovers of a run stopped while writing went as the name was chosen;
     // this one is gone when the write fails or a stop signal cuts it short)

@@ -60,7 +60,7 @@ public:
         // (a temporary file of the run, the hot start's, is written as it is:
         // no temporary name is made on another)
         if (!std::filesystem::exists(file_, ec) && temp_file_target(file_) == file_) {
-            fresh_ = temp_name_beside(file_, "part");
+            fresh_ = temp_file_made(file_, "part");
             fresh_held_.emplace(fresh_);
             target = fresh_;
         } else {

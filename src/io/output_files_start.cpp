@@ -32,7 +32,7 @@ constexpr const char* num_times_attr = "NumTimes";
 
 // The temporary name a file is made under, beside it.
 std::string temp_name(const std::string& file) {
-    return temp_name_beside(file, "writing");
+    return temp_file_made(file, "writing");
 }
 
 // The file exists; a folder (or anything else that is no file) ends the run.
@@ -229,7 +229,8 @@ bool compact_copy(const std::string& from, const std::string& to, bool compresse
         if (!fcpl.ok() ||
             (compressed && H5Pset_file_space_strategy(fcpl.get(), H5F_FSPACE_STRATEGY_NONE, false, 1) < 0))
             return false;
-        const kop_handle dst(H5Fcreate(to.c_str(), H5F_ACC_TRUNC, fcpl.get(), H5P_DEFAULT), H5Fclose);
+        const kop_handle dst(H5Fcreate(temp_file_path(to).c_str(), H5F_ACC_TRUNC, fcpl.get(), H5P_DEFAULT),
+                             H5Fclose);
         if (dst.ok()) {
             const kop_handle root(H5Gopen2(src.get(), "/", H5P_DEFAULT), H5Gclose);
             ok = root.ok() && copy_root_attributes(src.get(), dst.get());
@@ -305,7 +306,7 @@ void cut_text_file(const std::string& file, const text_cut& cut, const std::stri
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        std::ofstream out(temp_file_path(tmp), std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         if (!out) {
@@ -373,14 +374,14 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)
     std::error_code ec;
-    fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(file, temp_file_path(tmp), fs::copy_options::overwrite_existing, ec);
     if (ec)
         diag_error("Could not continue output file " + file, "  Could not copy it to " + tmp,
                    "  " + ec.message());
     bool ok = false;
     {
         const kop_quiet_errors quiet;
-        const kop_handle f(H5Fopen(tmp.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+        const kop_handle f(H5Fopen(temp_file_path(tmp).c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
         if (f.ok()) {
             std::vector<std::string> groups;
             dataset_groups(f.get(), "/", groups);
@@ -398,7 +399,7 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     }
     // The kept steps in a file of their own size; where no copy can be
     // made, the cut file (of the same records) takes the file's place.
-    const std::string compact = temp_name_beside(file, "compacting");
+    const std::string compact = temp_file_made(file, "compacting");
     const temp_file_held compact_held(compact);
     if (compact_copy(tmp, compact, compressed)) {
         fs::remove(tmp, ec);

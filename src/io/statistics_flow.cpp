@@ -201,14 +201,14 @@ stat_file_batch::~stat_file_batch() {
 
 const std::string& stat_file_batch::file() {
     if (held_) return copy_;
-    copy_ = temp_name_beside(sc_.stat_file, "part");
+    copy_ = temp_file_made(sc_.stat_file, "part");
     held_ = std::make_unique<temp_file_held>(copy_);
     std::error_code ec;
     if (std::filesystem::exists(sc_.stat_file, ec)) {
         // read from the file the run wrote before under the name, or took
         // up (own_files.hpp): never one put in its place since
         const int from = own_file_open(sc_.stat_file, O_RDONLY);
-        const int to = from < 0 ? -1 : ::open(copy_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        const int to = from < 0 ? -1 : temp_file_open(copy_, O_WRONLY | O_TRUNC | O_CLOEXEC);
         bool copied = to >= 0;
         char buf[65536];
         while (copied) {

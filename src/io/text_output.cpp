@@ -18,10 +18,10 @@ namespace qel {
 void text_file_replace(const std::string& file, std::string_view text) {
     namespace fs = std::filesystem;
     const fs::path target(file);
-    const fs::path tmp = temp_name_beside(target);
+    const fs::path tmp = temp_file_made(target);
     temp_file_held held(tmp.string());
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        std::ofstream out(temp_file_path(tmp.string()), std::ios::binary | std::ios::trunc);
         if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
         if (out) out.flush();
         if (!out) {

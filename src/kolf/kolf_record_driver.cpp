@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control/own_files.hpp"
+#include "control/temp_names.hpp"
 
 namespace qel {
 
@@ -323,12 +324,15 @@ H5FD_t* rd_open(const char* name, unsigned flags, hid_t /*fapl*/, haddr_t maxadd
     if (flags & H5F_ACC_TRUNC) o |= O_TRUNC;
     if (flags & H5F_ACC_CREAT) o |= O_CREAT;
     if (flags & H5F_ACC_EXCL) o |= O_EXCL;
-    // A file opened again is the one the run wrote under the name before, or
-    // one it takes up now (own_files.hpp), checked on the descriptor itself
-    // before a byte is read or written; a file the run makes is made here.
+    // A temporary file of the run is opened as the very file it made. A file
+    // opened again is the one the run wrote under the name before, or one it
+    // takes up now (own_files.hpp), checked on the descriptor itself before a
+    // byte is read or written; a file the run makes is made here.
     std::string refused;
-    const int fd =
-        (flags & H5F_ACC_CREAT) ? open(name, o | O_CLOEXEC, 0666) : own_file_try_open(name, o, &refused);
+    const std::string made = temp_file_path(name);
+    const int fd = made != name                ? open(made.c_str(), o | O_CLOEXEC, 0666)
+                   : (flags & H5F_ACC_CREAT) ? open(name, o | O_CLOEXEC, 0666)
+                                             : own_file_try_open(name, o, &refused);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0) {

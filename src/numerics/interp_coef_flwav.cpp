@@ -231,10 +231,10 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
 
     // The method of every wave cell, written beside and renamed into place.
     const std::filesystem::path target(xyz_path);
-    const std::filesystem::path tmp = temp_name_beside(target);
+    const std::filesystem::path tmp = temp_file_made(target);
     temp_file_held held(tmp.string());
     {
-        std::ofstream f(tmp, std::ios::out | std::ios::trunc);
+        std::ofstream f(temp_file_path(tmp.string()), std::ios::out | std::ios::trunc);
         if (!f.is_open()) diag_error("Could not open file for writing", free_line("  File: ", tmp.string()));
         std::string line;
         for (long long k = 1; k <= nw; ++k) {

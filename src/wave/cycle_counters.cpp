@@ -77,10 +77,10 @@ int counter_read(const std::string& file) {
 }
 
 void counter_write(const std::string& file, int count) {
-    const std::string tmp = temp_name_beside(file);
+    const std::string tmp = temp_file_made(file);
     temp_file_held held(tmp);
     {
-        std::ofstream out(tmp, std::ios::trunc);
+        std::ofstream out(temp_file_path(tmp), std::ios::trunc);
         out << ' ' << count + 1 << '\n';
         out.close();
         if (!out) diag_error("Could not write the steering-cycle counter file " + tmp);

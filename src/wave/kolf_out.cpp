@@ -181,7 +181,7 @@ void kolf_record_file::open(bool fresh, std::uintmax_t room) {
     std::error_code ec;
     if (!fresh && !std::filesystem::exists(file_, ec)) fresh = true;
     if (fresh) {
-        fresh_ = temp_name_beside(file_, "part");  // (leftovers of every kind go first)
+        fresh_ = temp_file_made(file_, "part");  // (leftovers of every kind go first)
     }
     if (const std::string why = file_room_take(fresh ? fresh_ : file_, room); !why.empty())
         diag_error("Could not write time step of dataset: Dataset", "  File: " + file_,

@@ -29,11 +29,11 @@ wave_text_sink::~wave_text_sink() {
 void wave_text_file::create(const std::string& name) {
     close();
     name_ = name;
-    tmp_ = temp_name_beside(name, "part");  // (leftovers of a stopped run go first)
+    tmp_ = temp_file_made(name, "part");  // (leftovers of a stopped run go first)
     held_ = std::make_shared<temp_file_held>(tmp_);
     whole_ = 0;
     out_ = std::make_shared<wave_text_sink>();
-    out_->fd = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    out_->fd = temp_file_open(tmp_, O_WRONLY | O_TRUNC);
     if (out_->fd < 0) fail();
 }
 

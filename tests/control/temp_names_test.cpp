@@ -1,5 +1,6 @@
 #include "control/temp_names.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,34 @@ TEST(ScratchFolder, EachTestStartsInAnEmptyFolderOfItsOwn) {
 TEST(ScratchFolder, AFileTheTestBeforeLeftIsNotSeen) {
     EXPECT_FALSE(fs::exists("Poly2cart.xyz"));
     EXPECT_TRUE(fs::is_empty(fs::current_path()));
+}
+
+// A temporary file is made new: a file or link another user put under the
+// name after it was chosen is passed over for the next name, and the file
+// made is written through what was made, whatever the name leads to later.
+TEST(TempNames, AreMadeNewAndWrittenOnlyThroughTheFileMade) {
+    const std::string own = pid_text(::getpid());
+    const std::string chosen = temp_name_beside(std::string("g.txt"));
+    std::ofstream(chosen) << "another user's";
+    const std::string made = temp_file_made(std::string("g.txt"));
+    EXPECT_EQ(made, "g.txt." + own + "-1.tmp");
+    EXPECT_EQ(testfiles_text(chosen), "another user's");
+    {
+        temp_file_held held(made);
+        EXPECT_EQ(fs::file_size(made), 0u);
+        // the name swapped for a link to another file while it is written
+        fs::rename(made, "g.moved");
+        fs::create_symlink("g.victim", made);
+        std::ofstream("g.victim") << "kept";
+        std::ofstream(temp_file_path(made)) << "written";
+        const int fd = temp_file_open(made, O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "!", 1), 1);
+        ::close(fd);
+    }
+    EXPECT_EQ(testfiles_text("g.victim"), "kept");
+    EXPECT_EQ(testfiles_text("g.moved"), "written!");
+    EXPECT_TRUE(fs::is_symlink(made));  // (not the file made: left as it is)
 }
 
 TEST(TempNames, LieBesideTheFileAndCarryTheProcessId) {
@@ -232,27 +261,39 @@ TEST(TempNames, ARecordFileOfAnotherUserRemovesNoFileOfThisOne) {
 // A temporary file held while it is written goes when the write ends
 // without its rename (a fatal error on the way, a stop signal), and stays
 // once it has been renamed; the stop signal still ends the program with its
-// own status.
+// own status. A file or link that holds the name already is none of the
+// run's: nothing is held, written through or removed.
 TEST(TempNames, HeldFileGoesWhenTheWriteIsCutShort) {
     {
-        std::ofstream("a.writing") << "half";
         const temp_file_held held("a.writing");
+        std::ofstream(temp_file_path("a.writing")) << "half";
     }
     EXPECT_FALSE(fs::exists("a.writing"));
     {
-        std::ofstream("b.writing") << "whole";
         temp_file_held held("b.writing");
+        std::ofstream(temp_file_path("b.writing")) << "whole";
         fs::rename("b.writing", "b");
         held.release();
         std::ofstream("b.writing") << "another run's";
     }
     EXPECT_TRUE(fs::exists("b.writing"));
+    EXPECT_EQ(testfiles_text("b"), "whole");
+    {
+        std::ofstream("d.writing") << "another user's";
+        fs::create_symlink("b", "e.writing");
+        const temp_file_held d("d.writing");
+        const temp_file_held e("e.writing");
+        EXPECT_EQ(temp_file_path("d.writing"), "d.writing");
+    }
+    EXPECT_EQ(testfiles_text("d.writing"), "another user's");
+    EXPECT_TRUE(fs::is_symlink("e.writing"));
+    EXPECT_EQ(testfiles_text("b"), "whole");
 
     const pid_t pid = ::fork();
     if (pid == 0) {
         stop_signals_install();
-        std::ofstream("c.writing") << "half";
         const temp_file_held held("c.writing");
+        std::ofstream(temp_file_path("c.writing")) << "half";
         ::raise(SIGTERM);
         ::_exit(0);
     }

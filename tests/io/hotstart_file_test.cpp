@@ -237,12 +237,22 @@ TEST_F(HotstartFile, RunStoppedWhileWritingLeavesThePreviousHotStart) {
 }
 
 TEST_F(HotstartFile, ATemporaryNameNeverTakesAnExistingFile) {
-    // the copy carries this process's id; a file of that name is passed over
+    // the copy carries this process's id and is made new; a file of that
+    // name is passed over
     const std::string own = "temp." + std::to_string(::getpid());
     { std::ofstream(dir_ / "temp.h5") << "user data"; }
-    EXPECT_EQ(hotstart_temp_name(dir_.string() + "/"), (dir_ / (own + ".h5")).string());
+    {
+        const std::string name = hotstart_temp_name(dir_.string() + "/");
+        const temp_file_held held(name);
+        EXPECT_EQ(name, (dir_ / (own + ".h5")).string());
+        EXPECT_EQ(fs::file_size(name), 0u);
+    }
     { std::ofstream(dir_ / (own + ".h5")) << "user data"; }
-    EXPECT_EQ(hotstart_temp_name(dir_.string() + "/"), (dir_ / (own + "-1.h5")).string());
+    {
+        const std::string name = hotstart_temp_name(dir_.string() + "/");
+        const temp_file_held held(name);
+        EXPECT_EQ(name, (dir_ / (own + "-1.h5")).string());
+    }
     fill_state();
     hotstart_fields f{g_, fs_};
     write_hotstart_file(hs_, env(), f, 1.0f);

@@ -26,7 +26,15 @@
  * the write lays down its first K bytes (QEL_KILL_CUT=K; a write of K bytes
  * or fewer goes whole) and then SIGKILL is raised. QEL_KILL_CUT=page<n>
  * cuts it at the n-th page boundary (4,096 bytes) of the file that it
- * crosses, where such cuts fall; a write that crosses fewer goes whole. */
+ * crosses, where such cuts fall; a write that crosses fewer goes whole.
+ *
+ * QEL_KILL_SIGNAL=TERM (or INT) sends that signal instead of SIGKILL, and the
+ * write or rename goes on as the program's handler lets it: a stop by kill
+ * at that instant. QEL_KILL_COMMAND=<shell command> runs the command instead
+ * (with /bin/sh, without LD_PRELOAD) and waits for it, and the write or
+ * rename goes on: a file planted or removed by someone else at that instant.
+ * QEL_KILL_TEXT=<text> counts only the write() calls whose bytes hold the
+ * text (a line of the log, say). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -38,6 +46,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static long counted = 0;
@@ -50,6 +59,41 @@ static int name_wanted(const char* path) {
     const char* base = strrchr(path, '/');
     base = base ? base + 1 : path;
     return fnmatch(want, base, 0) == 0;
+}
+
+extern char** environ;
+
+/* The command of QEL_KILL_COMMAND, run by /bin/sh without this probe. */
+static void run_command(const char* cmd) {
+    static char* env[256];
+    int n = 0;
+    for (char** e = environ; *e != NULL && n < 255; ++e)
+        if (strncmp(*e, "LD_PRELOAD=", 11) != 0) env[n++] = *e;
+    env[n] = NULL;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char* argv[] = {"sh", "-c", (char*)cmd, NULL};
+        execve("/bin/sh", argv, env);
+        _exit(127);
+    }
+    int st = 0;
+    if (pid > 0) waitpid(pid, &st, 0);
+}
+
+/* What is done at the chosen write or rename. */
+static void stop_here(void) {
+    const char* cmd = getenv("QEL_KILL_COMMAND");
+    if (cmd != NULL && *cmd != '\0') {
+        run_command(cmd);
+        return;
+    }
+    const char* sig = getenv("QEL_KILL_SIGNAL");
+    if (sig != NULL && (strcmp(sig, "TERM") == 0 || strcmp(sig, "INT") == 0)) {
+        kill(getpid(), strcmp(sig, "TERM") == 0 ? SIGTERM : SIGINT);
+        return;
+    }
+    kill(getpid(), SIGKILL);
+    for (;;) pause();
 }
 
 static int is_target(int fd) {
@@ -67,15 +111,22 @@ static void die(void) {
 }
 
 /* The write is the chosen one: 1 when it is to be cut (then *keep holds
- * how many of its n bytes, written at file offset `at`, go first), or it
- * kills the process before anything of it is written. */
-static int chosen(int fd, size_t n, off_t at, size_t* keep) {
+ * how many of its n bytes, written at file offset `at`, go first); or what
+ * QEL_KILL_COMMAND or QEL_KILL_SIGNAL ask is done before anything of it is
+ * written (SIGKILL without them). */
+static int chosen(int fd, const void* buf, size_t n, off_t at, size_t* keep) {
     if (!is_target(fd)) return 0;
+    /* with QEL_KILL_TEXT only the write() calls whose bytes hold it count */
+    const char* text = getenv("QEL_KILL_TEXT");
+    if (text != NULL && *text != '\0' && (buf == NULL || memmem(buf, n, text, strlen(text)) == NULL)) return 0;
     const long k = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
     const char* when = getenv("QEL_KILL_AT");
     if (when == NULL || k != atol(when) || k <= 0) return 0;
     const char* cut = getenv("QEL_KILL_CUT");
-    if (cut == NULL || *cut == '\0') die();
+    if (cut == NULL || *cut == '\0') {
+        stop_here();
+        return 0;
+    }
     if (strncmp(cut, "page", 4) == 0) {
         const long pages = atol(cut + 4) > 0 ? atol(cut + 4) : 1;
         if (at < 0) { /* write(): at the descriptor's offset, or the end */
@@ -125,7 +176,7 @@ static void swap_before(int fd) {
 static void before_rename(const char* from) {
     const char* at = getenv("QEL_KILL_RENAME");
     if (at == NULL || atol(at) <= 0 || !name_wanted(from)) return;
-    if (__atomic_add_fetch(&renamed, 1, __ATOMIC_SEQ_CST) == atol(at)) die();
+    if (__atomic_add_fetch(&renamed, 1, __ATOMIC_SEQ_CST) == atol(at)) stop_here();
 }
 
 typedef ssize_t (*write_fn)(int, const void*, size_t);
@@ -136,7 +187,7 @@ ssize_t write(int fd, const void* buf, size_t n) {
     static write_fn next = NULL;
     if (next == NULL) next = (write_fn)dlsym(RTLD_NEXT, "write");
     size_t keep = 0;
-    if (chosen(fd, n, -1, &keep)) {
+    if (chosen(fd, buf, n, -1, &keep)) {
         for (size_t done = 0; done < keep;) {
             const ssize_t w = next(fd, (const char*)buf + done, keep - done);
             if (w <= 0) break;
@@ -152,7 +203,7 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
     static pwrite_fn next = NULL;
     if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite");
     size_t keep = 0;
-    if (chosen(fd, n, at, &keep)) {
+    if (chosen(fd, NULL, n, at, &keep)) {
         for (size_t done = 0; done < keep;) {
             const ssize_t w = next(fd, (const char*)buf + done, keep - done, at + (off_t)done);
             if (w <= 0) break;
@@ -168,7 +219,7 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
     static pwrite_fn next = NULL;
     if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite64");
     size_t keep = 0;
-    if (chosen(fd, n, at, &keep)) {
+    if (chosen(fd, NULL, n, at, &keep)) {
         for (size_t done = 0; done < keep;) {
             const ssize_t w = next(fd, (const char*)buf + done, keep - done, at + (off_t)done);
             if (w <= 0) break;
@@ -185,7 +236,7 @@ ssize_t writev(int fd, const struct iovec* v, int n) {
     if (next == NULL) next = (writev_fn)dlsym(RTLD_NEXT, "writev");
     size_t total = 0, keep = 0;
     for (int k = 0; k < n; ++k) total += v[k].iov_len;
-    if (chosen(fd, total, -1, &keep)) {
+    if (chosen(fd, NULL, total, -1, &keep)) {
         /* the first `keep` bytes of the pieces, one piece after another */
         for (int k = 0; k < n && keep > 0; ++k) {
             const size_t part = v[k].iov_len < keep ? v[k].iov_len : keep;

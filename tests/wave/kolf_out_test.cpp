@@ -4,6 +4,7 @@
 #include "wave/kolf_out.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -177,10 +178,13 @@ TEST_F(kolf_out_test, a_rerun_replaces_the_file_and_a_later_record_appends) {
 TEST_F(kolf_out_test, a_failed_first_record_leaves_the_old_file_whole) {
     write_record(1);
     const auto size = fs::file_size("waves.h5");
-    // the file's folder taken away for the temporary name: a directory in its place
+    // every temporary name the file could be written under taken by a
+    // directory (a name in use is passed over for the next one)
     const std::string part = temp_name_beside(std::string("waves.h5"), "part");
     fs::create_directory(part);
     write(part + "/x", "x");
+    const std::string own = "waves.h5." + std::to_string(::getpid());
+    for (int n = 1; n < 1000; ++n) fs::create_directory(own + "-" + std::to_string(n) + ".part");
     fatal_console([&] { wave_kolf_write(wm_, 1); });
     EXPECT_EQ(fs::file_size("waves.h5"), size);
     EXPECT_EQ(dataset_of("Height").times, (std::vector<double>{1.0}));
