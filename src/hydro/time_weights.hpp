@@ -34,6 +34,17 @@ inline time_weights cell_time_weights(const flow_ctrl& fc, const flow_state& fs,
     return {fc.tcoef_new, fc.tcoef_old, fc.tcoef_older};
 }
 
+// b = w/2 of a cell whose storage term is three-level, w the weight of
+// the run (flow_ctrl::weighting), held to a multiple of 2^-23 so that
+// 1 + b and 1 + b + b1 are exact floats: t1 = t0 + t2 then holds to the
+// bit, and the storage terms of a cell sum over any run of steps to the
+// change of its water whatever the weight. Of w = 0.6, t0 = 1.3f and
+// t1 = 1.6f differ from b1 = 0.3f by 6e-8 more than 1: times the water of
+// a basin each step, 29 m^3 in the 360 steps of the basin example.
+inline float form_weight(const flow_ctrl& fc) {
+    return (1.0f + fc.weighting / 2.0f) - 1.0f;
+}
+
 // The change t0 x - t1 x1 + t2 x2 in double (three_level_change).
 inline double three_level_change(const time_weights& w, float x, float x1, float x2) {
     return static_cast<double>(w.t0) * x - static_cast<double>(w.t1) * x1 + static_cast<double>(w.t2) * x2;

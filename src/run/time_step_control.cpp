@@ -9,6 +9,7 @@
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
+#include "hydro/time_weights.hpp"
 
 namespace qel {
 
@@ -86,22 +87,25 @@ void advance_time(flow_ctrl& fc) {
 void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs) {
     if (!(fc.weighting > 1.0e-4f)) return;
     const int n = g.ncells;
-    // The step after a change of its length takes the flow's and the
-    // salinity's plain two-level terms (time_levels 1), as advance_time
-    // gave it, while the cells keep their forms from their wet states: the
-    // sediment's concentrations take them through it, and the flow the step
-    // after. Carried from one form to the other at such a step, every
-    // cell's level was pushed on by half its last change, and a step
-    // doubled back to 900 s no longer converged on a mesh.
-    const bool resized = fc.time_levels == 1 && fc.nstep + fc.nstep_before > 1;
-    const bool three = fc.time_levels == 2 || resized;
+    // Every step after the run's first is three-level, also the step after
+    // a change of its length (a step repeated at half its length, or one
+    // doubled back): each cell keeps its water in the form its wet states
+    // give it, and the storage terms carry it on from the last step's
+    // forms, so that the terms of a cell sum over any run of steps to the
+    // change of its water. The weights are those of steps of one length:
+    // the step after a change takes on the last change of the levels as
+    // every step does (by b1 / t0 of it), over its own length. With the
+    // plain two-level terms h - h1 in that step, its water moved by the
+    // change of the depths' change, b (h - 2 h1 + h2), which the balance
+    // lines did not see.
+    const bool three = fc.nstep + fc.nstep_before > 1;  // a second previous level exists
     const bool before = fc.levels_before == 2;
     fc.levels_kept = three ? 2 : 1;
-    fc.time_levels = !resized && (three || before) ? 2 : 1;
+    fc.time_levels = three || before ? 2 : 1;
     const std::size_t size = static_cast<std::size_t>(n);
     if (fs.tb.size() != size) fs.tb.resize(size);
     const bool flags = fs.iwet1.size() >= size;
-    const float half = fc.weighting / 2.0f;
+    const float half = form_weight(fc);
     // b of each cell in this step (the last step's, tb1, water_held_at_start
     // set from the wet states that step started from)
     each_cell(1, n, work_kind::light_cells,
@@ -116,7 +120,7 @@ const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, 
     if (fs.tb1.size() != size) fs.tb1.resize(size);
     const bool flags = fs.iwet1.size() >= size && fs.iwet2.size() >= size && fs.h2.size() >= size;
     const bool before = fc.levels_before == 2 && flags;
-    const float half = fc.weighting / 2.0f;
+    const float half = form_weight(fc);
     // b1 of each cell, the form it kept its water in through the last step
     // (iwet1 against iwet2), and the water that form holds
     each_cell(1, n, work_kind::light_cells, [&](int i) {
