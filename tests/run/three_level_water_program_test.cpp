@@ -2,7 +2,8 @@
 // levels" counts them from a hot start, sum A ((1 + b) h - b h1) and
 // sum A ((1 + b) h S - b h1 S1), b = w/2 for a cell whose wet state the
 // last step kept (Restart/iwet equal to Restart/iwet1) when that step was
-// three-level (the eighth value of Restart/clock is 2), else 0; and by the
+// three-level (the eighth value of Restart/clock is 2), else 0 (w for a
+// last step shorter than HYDRO_TIMESTEP; every case here ends at it); and by the
 // balance lines of the run (WATER_BALANCE ON), whose `Stored` is the
 // change of that sum. Each case is one a user makes with the cards alone:
 //
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "h5_record.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -55,13 +57,15 @@ protected:
         const std::size_t m = static_cast<std::size_t>(n);
         const std::vector<float> h = end_array("h", m), h1 = end_array("h1", m);
         const std::vector<float> iwet = end_array("iwet", m), iwet1 = end_array("iwet1", m);
-        const std::vector<float> clock = end_array("clock", 8);
+        const std::vector<float> clock = end_array("clock", 15);
         std::vector<float> s(m, 1.0f), s1(m, 1.0f);
         if (salt) {
             s = end_array("sal", m);
             s1 = end_array("sal1", m);
         }
         const bool three = clock[7] == 2.0f;
+        // b = w/2 after a step of HYDRO_TIMESTEP (w after a shorter one)
+        EXPECT_EQ(clock[3], clock[14]) << "the last step's length";
         double sum = 0.0;
         for (std::size_t k = 0; k < m; ++k) {
             const double b = three && iwet[k] == iwet1[k] ? w / 2.0 : 0.0;
