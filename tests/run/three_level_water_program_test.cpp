@@ -75,9 +75,7 @@ protected:
     }
 
     // The run's balance line `label` (of the water, or of the salt).
-    double balance(const std::string& label) {
-        return summary_value(lines("QEL_DIAG.txt"), label);
-    }
+    double balance(const std::string& label) { return summary_value(lines("QEL_DIAG.txt"), label); }
 
     // The basin example as a three-level run with `cards`, to a hot start
     // at 6 h. The basin holds 1,215,000 m^3 at its start (the depths of
@@ -133,14 +131,16 @@ TEST_F(ThreeLevelWater, ARewetColumnKeepsItsWaterAndSalt) {
     EXPECT_NEAR(held(n, 1.0, true), salt, 1.0e-7 * salt) << "ppt m^3";
     EXPECT_NEAR(balance("   Stored (change of content):"), 0.0, 1.0e-7 * salt) << "ppt m^3";
     const std::vector<float> s = end_array("sal", n);
-    for (int k = 0; k < n; ++k) EXPECT_NEAR(s[static_cast<std::size_t>(k)], 30.0f, 1.0e-3f) << "cell " << k + 1;
+    for (int k = 0; k < n; ++k)
+        EXPECT_NEAR(s[static_cast<std::size_t>(k)], 30.0f, 1.0e-3f) << "cell " << k + 1;
 }
 
 TEST_F(ThreeLevelWater, ARepeatedStepKeepsItsWater) {
     run_basin("MATRIX_SOLVER SIP\n");
     // the case holds a step computed again at half its length
     const std::vector<std::string> log = lines("QEL_DIAG.txt");
-    ASSERT_NE(find(log, " 1 of 363 attempts at a flow step were thrown away and repeated at a shorter step:"), -1);
+    ASSERT_NE(find(log, " 1 of 363 attempts at a flow step were thrown away and repeated at a shorter step:"),
+              -1);
     const double rain = balance(rain_in);
     ASSERT_GT(rain, 2.7e5);
     const double gained = held(200, 1.0) - 1.215e6;
