@@ -61,14 +61,13 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
     // a cell whose level fell in the last step may end below the floor with
     // less outflow than it lacks, or none. The rest it draws from its wet
     // neighbours that hold water above the floor; the second half of the
-    // cut buffer holds these draws (m^3/s).
+    // cut buffer holds these draws (m^3/s). So does, with the per-cell
+    // forms, a cell that wets holding less than the floor (a dry cell
+    // keeps the water of its storage term, which may lie below hmin): its
+    // continuity starts from that water, and its depth, held at the floor
+    // with its level below it, made the difference.
     const bool per_cell = fc != nullptr && fc->time_levels == 2;
     const auto t0_of = [&](int i) { return per_cell ? cell_time_weights(*fc, fs, i).t0 : t0; };
-    const auto draws_at = [&](int i) {
-        if (!per_cell) return t0 > 1.0f;
-        const time_weights w = cell_time_weights(*fc, fs, i);
-        return w.t0 > 1.0f || w.t2 > 0.0f;
-    };
     const bool draws = per_cell || t0 > 1.0f;
     const std::size_t n1 = static_cast<std::size_t>(n) + 1;
     cut.assign(draws ? 2 * n1 : n1, 0.0f);
@@ -99,13 +98,12 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
             float out = nlinks > 0 ? link_out[static_cast<std::size_t>(i)] : 0.0f;
             for (int k = 1; k <= g.ncface(i); ++k)
                 if (fs.flux(k, i) > 0.0f) out += fs.flux(k, i);
-            const bool draws_i = draws && draws_at(i);
-            if (!(out > 0.0f) && !draws_i) continue;
+            if (!(out > 0.0f) && !draws) continue;
             // Outflow (m^3/s) the cell lacks to end at the floor:
             //   (hmin - d) A s t0 / dt, as a share of its outflow.
             const float lack = (hmin - d) * storing_area(i) * t0_of(i) / dt;
             if (out > 0.0f) cut[static_cast<std::size_t>(i)] = lack < out ? lack / out : 1.0f;
-            if (draws_i && lack > out) draw[static_cast<std::size_t>(i)] = out > 0.0f ? lack - out : lack;
+            if (draws && lack > out) draw[static_cast<std::size_t>(i)] = out > 0.0f ? lack - out : lack;
             any = true;
         }
         for (std::size_t l = 0; l < nlinks; ++l)

@@ -66,8 +66,9 @@ inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g
 // floor; the face fluxes, levels and depths stay a conservative whole. dt is the step, t0 the weight of
 // the new level in the storage term (1, or tcoef_new with three levels);
 // with `fc` of a step of three levels, each cell's own weights
-// (cell_time_weights): a cell whose storage term holds an older level
-// (t0 > 1 or t2 > 0) draws.
+// (cell_time_weights), and every cell draws: its storage term may carry
+// an older level's fall, or start from water below the floor (a cell that
+// wets holding what it kept while dry).
 // `share` (one value per active cell, or empty for 1 everywhere) is the
 // part of a cell's area that stores water: a volume v moves the level of a
 // rubble-mound cell by v / (A n), its porosity n, as its continuity does.

@@ -52,8 +52,17 @@ void hydro_settle_switches(hydro_params& hp, flow_ctrl& fc) {
         fc.advection_scheme = 0;
     }
     // The scheme's word and the weighting factor give one weighting: the
-    // factor with THREE-LEVEL (no factor: 1), none with TWO-LEVEL.
+    // factor with THREE-LEVEL (no factor: 1), none with TWO-LEVEL. Without
+    // TEMPORAL_SCHEME the factor chooses the scheme as well: above 0 three
+    // levels of its weight, 0 two levels; the log says which.
     const bool factor = fc.weight_card.given();
+    if (fc.temporal_word < 0 && factor)
+        diag_message(" " + fc.weight_card.line + " without TEMPORAL_SCHEME: " +
+                         (fc.weight_given > 1.0e-4f
+                              ? "three time levels of the weight " + free_number(fc.weight_given) +
+                                    ", as with TEMPORAL_SCHEME THREE-LEVEL"
+                              : std::string("two time levels, as with TEMPORAL_SCHEME TWO-LEVEL")),
+                     fc.weight_card.where);
     if (fc.temporal_word == 0) {
         if (factor && fc.weight_given > 1.0e-4f)
             diag_warning("IMPLICIT_WEIGHTING_FACTOR is not used: " + fc.temporal_card.card +

@@ -135,6 +135,9 @@ struct flow_ctrl : solver_ctrl {
     // time step are two-level (step_time_levels).
     int levels_kept = 1;
     int levels_before = 1;
+    // Times the step in hand was computed again at half its length
+    // (recalc_step_time; 0 from advance_time).
+    int step_retries = 0;
     float weighting = -1.0f;      // three-level weighting; -1 = two-level scheme
     res_tolerances res_tol;       // convergence thresholds
     float res_rel_p = 0.5f;       // required reduction of the pressure residual

@@ -34,6 +34,25 @@ inline time_weights cell_time_weights(const flow_ctrl& fc, const flow_state& fs,
     return {fc.tcoef_new, fc.tcoef_old, fc.tcoef_older};
 }
 
+// b of a cell whose storage term is three-level in a step of length dt:
+// w/2 in a step of HYDRO_TIMESTEP, w in a shorter one (w the weight of the
+// run, flow_ctrl::weighting). The water a cell holds, (1 + b) h - b h1 =
+// h + b dt (h - h1) / dt, leads its depth by b dt: a step of half the
+// length keeps that lead (and carries on the rise of the step before it
+// at the rate that step had), where with b = w/2 it took on b1 (h1 - h2)
+// of a step twice its length within its own; further halvings keep b at
+// w (larger weights let the rounding of the depths and their floor weigh
+// in the storage terms as much). w is held to a multiple of 2^-21, so
+// that 1 + b and 1 + b + b1 are exact floats: t1 = t0 + t2 then holds to
+// the bit, and the storage terms of a cell sum over any run of steps to
+// the change of its water whatever the weight (of w = 0.6, t0 = 1.3f and
+// t1 = 1.6f missed t1 = t0 + b1 by 6e-8: times the water of a basin each
+// step, 29 m^3 in the 360 steps of the basin example).
+inline float form_weight(const flow_ctrl& fc, double dt) {
+    const float w = (4.0f + fc.weighting) - 4.0f;
+    return dt < fc.dtime_base * (1.0 - 1.0e-9) ? w : w / 2.0f;
+}
+
 // The change t0 x - t1 x1 + t2 x2 in double (three_level_change).
 inline double three_level_change(const time_weights& w, float x, float x1, float x2) {
     return static_cast<double>(w.t0) * x - static_cast<double>(w.t1) * x1 + static_cast<double>(w.t2) * x2;

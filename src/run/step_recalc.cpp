@@ -76,6 +76,7 @@ bool recalc_step_time(flow_ctrl& fc) {
     const double t_old = fc.timesecs_dbl;
     const double dt_old = fc.dtime_dbl;
     ++fc.ndt_halvings;
+    ++fc.step_retries;
     fc.time_levels = 1;
     fc.nstep_same_dt = 1;
     const double dt = fc.dtime_base / std::ldexp(1.0, fc.ndt_halvings);

@@ -9,6 +9,7 @@
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
+#include "hydro/time_weights.hpp"
 
 namespace qel {
 
@@ -76,6 +77,7 @@ void advance_time(flow_ctrl& fc) {
     fc.timesecs_dbl += fc.dtime_dbl;
     fc.timesecs = static_cast<float>(fc.timesecs_dbl);
     ++fc.nstep_same_dt;
+    fc.step_retries = 0;
     fc.timehrs = fc.timesecs / 3600.0f;
     fc.ramp = ramp_cosine(fc.timehrs, fc.ramp_duration);
     const bool level2 = fc.nstep + fc.nstep_before > 1;  // a second previous level exists
@@ -86,26 +88,34 @@ void advance_time(flow_ctrl& fc) {
 void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs) {
     if (!(fc.weighting > 1.0e-4f)) return;
     const int n = g.ncells;
-    // The step after a change of its length takes the flow's and the
-    // salinity's plain two-level terms (time_levels 1), as advance_time
-    // gave it, while the cells keep their forms from their wet states: the
-    // sediment's concentrations take them through it, and the flow the step
-    // after. Carried from one form to the other at such a step, every
-    // cell's level was pushed on by half its last change, and a step
-    // doubled back to 900 s no longer converged on a mesh.
-    const bool resized = fc.time_levels == 1 && fc.nstep + fc.nstep_before > 1;
-    const bool three = fc.time_levels == 2 || resized;
+    // Every step after the run's first is three-level, also the step after
+    // a change of its length (a step repeated at half its length, or one
+    // doubled back): each cell keeps its water in the form its wet states
+    // give it (b of the step's length, form_weight), and the storage terms
+    // carry it on from the last step's forms, so that the terms of a cell
+    // sum over any run of steps to the change of its water. With the plain
+    // two-level terms h - h1 in the step after a change, the water moved by
+    // b (h - h1) - b1 (h1 - h2), which the balance lines did not see. A step
+    // repeated twice or more (halved to a quarter of its length or less)
+    // still takes the plain terms, the cells keeping their forms: with the
+    // three-level ones the last step's change, carried on within a step a
+    // quarter of its length or less, kept steps of 900 s on a mesh failing
+    // down to 7 s. The water such a step moves is in the balance lines'
+    // `Stored` and error (wb_step_sums and the salt's balance take each
+    // cell's form in every step of a three-level run).
+    const bool three = fc.nstep + fc.nstep_before > 1;  // a second previous level exists
+    const bool plain = three && fc.step_retries >= 2;
     const bool before = fc.levels_before == 2;
     fc.levels_kept = three ? 2 : 1;
-    fc.time_levels = !resized && (three || before) ? 2 : 1;
+    fc.time_levels = !plain && (three || before) ? 2 : 1;
     const std::size_t size = static_cast<std::size_t>(n);
     if (fs.tb.size() != size) fs.tb.resize(size);
     const bool flags = fs.iwet1.size() >= size;
-    const float half = fc.weighting / 2.0f;
+    const float b = form_weight(fc, fc.dtime_dbl);
     // b of each cell in this step (the last step's, tb1, water_held_at_start
     // set from the wet states that step started from)
     each_cell(1, n, work_kind::light_cells,
-              [&](int i) { fs.tb(i) = three && flags && fs.iwet(i) == fs.iwet1(i) ? half : 0.0f; });
+              [&](int i) { fs.tb(i) = three && flags && fs.iwet(i) == fs.iwet1(i) ? b : 0.0f; });
 }
 
 const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
@@ -117,11 +127,11 @@ const vec1<float>* water_held_at_start(const grid_geom& g, const flow_ctrl& fc, 
     if (fs.tb1.size() != size) fs.tb1.resize(size);
     const bool flags = fs.iwet1.size() >= size && fs.iwet2.size() >= size && fs.h2.size() >= size;
     const bool before = fc.levels_before == 2 && flags;
-    const float half = fc.weighting / 2.0f;
+    const float b_last = form_weight(fc, fc.dtime_prev);  // of the last step's length
     // b1 of each cell, the form it kept its water in through the last step
     // (iwet1 against iwet2), and the water that form holds
     each_cell(1, n, work_kind::light_cells, [&](int i) {
-        const float b1 = before && fs.iwet1(i) == fs.iwet2(i) ? half : 0.0f;
+        const float b1 = before && fs.iwet1(i) == fs.iwet2(i) ? b_last : 0.0f;
         fs.tb1(i) = b1;
         fs.held_start(i) = b1 > 0.0f ? (1.0f + b1) * fs.h1(i) - b1 * fs.h2(i) : fs.h1(i);
     });

@@ -45,23 +45,23 @@ void step_size_control(flow_ctrl& fc, int solver_status);
 void advance_time(flow_ctrl& fc);
 
 // The time levels of a three-level run's step, once its wet/dry state is
-// known. The step is three-level (levels_kept 2) where advance_time made
-// it so (a second previous level, the step's length unchanged); a cell
-// keeps its water in the three-level form in it where, besides, its wet
-// state did not change at the step's start (iwet, iwet1): a cell that wets
-// or dries joins or leaves the continuity with older levels that did not
-// hold its water as a wet cell's do. Sets the form of the step cell by
-// cell (flow_state::tb; the last step's, tb1, water_held_at_start set
-// before the step's wet/dry state: cell_time_weights takes both) and the
-// scheme of the step's terms, time_levels 2 where the step or the last
-// one is three-level, but 1 in the step after a change of the step's
-// length, whose flow takes the plain two-level terms. A two-level run is
-// left as it is.
+// known. Every step after the run's first is three-level (levels_kept 2),
+// whatever its length; a cell keeps its water in the three-level form
+// (b = form_weight of the step's length) in
+// it where, besides, its wet state did not change at the step's start
+// (iwet, iwet1): a cell that wets or dries joins or leaves the continuity
+// with older levels that did not hold its water as a wet cell's do. Sets
+// the form of the step cell by cell (flow_state::tb; the last step's, tb1,
+// water_held_at_start set before the step's wet/dry state:
+// cell_time_weights takes both) and the scheme of the step's terms,
+// time_levels 2 where the step or the last one is three-level. A two-level
+// run is left as it is.
 void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs);
 
 // The form each active cell of a three-level run kept its water in through
-// the last step, b1 (w/2 where that step was three-level and the cell's
-// wet state did not change at its start, iwet1 against iwet2, else 0),
+// the last step, b1 (form_weight of that step's length where it was
+// three-level and the cell's wet state did not change at its start, iwet1
+// against iwet2, else 0),
 // into fs.tb1, and the water it holds at the start of the step, as a
 // depth, (1 + b1) h1 - b1 h2, into fs.held_start; &fs.held_start
 // (flow_wetdry's `water`). A two-level run's cells hold their depth of the

@@ -47,7 +47,9 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
     sal_budget& b = ss.budget;
     sal_boundary_salt(g, fs.flux, fc.dtime, sp, ss, &b);
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
-    const bool three = fc.time_levels == 2 && ss.sal2.size() >= nt && fs.h2.size() >= nt;
+    // each cell's form in every step of a three-level run (wb_step_sums)
+    const bool three =
+        (fc.time_levels == 2 || fc.weighting > 1.0e-4f) && ss.sal2.size() >= nt && fs.h2.size() >= nt;
     const rubblemound* rm = st != nullptr && st->rm.nrubble > 0 ? &st->rm : nullptr;
     double stored = 0.0, content = 0.0, content1 = 0.0;
     for (int i = 1; i <= g.ncells; ++i) {

@@ -1,0 +1,162 @@
+// The water and salt of three-level runs, counted as README "Three time
+// levels" counts them from a hot start, sum A ((1 + b) h - b h1) and
+// sum A ((1 + b) h S - b h1 S1), b = w/2 for a cell whose wet state the
+// last step kept (Restart/iwet equal to Restart/iwet1) when that step was
+// three-level (the eighth value of Restart/clock is 2), else 0 (w for a
+// last step shorter than HYDRO_TIMESTEP; every case here ends at it); and by the
+// balance lines of the run (WATER_BALANCE ON), whose `Stored` is the
+// change of that sum. Each case is one a user makes with the cards alone:
+//
+// - a rewet column: a closed basin of 30 x 10 cells of 50 m, 3.0 - 3.5 i/29
+//   m deep (i = 0 at the west end), under a wind from the east that dries
+//   the east columns and calms down, 30 ppt. A dry cell keeps the water of
+//   its storage term, which may lie below the drying depth (column 25 held
+//   0.04955 m); it wets when its neighbours' level stands above its floor.
+//   Before, its depth was held at the floor (0.05 m) with its level below
+//   it: +11.2 m^3 at one rewet, +45.8 m^3 and +1,042 ppt m^3 in 6 h, the
+//   salinity down to 29.82 ppt in a basin of 30.
+// - a repeated step: the basin example with MATRIX_SOLVER SIP, whose step
+//   at 4.11 h fails at 60 s and is computed again as two of 30 s. Before,
+//   the step after a change of the step's length took the plain two-level
+//   terms, and the water moved by b times the change of the depths'
+//   change, which the balance lines did not see: 1,648 m^3 made (6.1e-3 of
+//   the rain) by the hot start's count, the balance's error -1.4 m^3.
+// - a weight of 0.6: the basin example with IMPLICIT_WEIGHTING_FACTOR 0.6.
+//   Before, the storage weights t0 = 1.3f and t1 = 1.6f missed t1 = t0 + t2
+//   by a float's rounding, 6e-8 of the basin's water a step: `Stored` lay
+//   28.5 m^3 above the hot start's count and 20.2 m^3 above the rain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "h5_record.hpp"
+#include "program_fixture.hpp"
+
+namespace {
+
+constexpr double area = 2500.0;
+
+class ThreeLevelWater : public qel::runtest::program_fixture {
+protected:
+    ThreeLevelWater() : program_fixture("qel_threewater_") {}
+
+    std::vector<float> end_array(const std::string& name, std::size_t n) {
+        std::vector<float> a = qel::runtest::restart_array(dir_ / "end.h5", name);
+        EXPECT_GE(a.size(), n) << name;
+        if (a.size() < n) a.assign(n, 0.0f);
+        return a;
+    }
+
+    // README's count of the water (and, with `salt`, of the salt) the first
+    // n cells of the hot start hold, each of area `area`, weight w.
+    double held(int n, double w, bool salt = false) {
+        const std::size_t m = static_cast<std::size_t>(n);
+        const std::vector<float> h = end_array("h", m), h1 = end_array("h1", m);
+        const std::vector<float> iwet = end_array("iwet", m), iwet1 = end_array("iwet1", m);
+        const std::vector<float> clock = end_array("clock", 15);
+        std::vector<float> s(m, 1.0f), s1(m, 1.0f);
+        if (salt) {
+            s = end_array("sal", m);
+            s1 = end_array("sal1", m);
+        }
+        const bool three = clock[7] == 2.0f;
+        // b = w/2 after a step of HYDRO_TIMESTEP (w after a shorter one)
+        EXPECT_EQ(clock[3], clock[14]) << "the last step's length";
+        double sum = 0.0;
+        for (std::size_t k = 0; k < m; ++k) {
+            const double b = three && iwet[k] == iwet1[k] ? w / 2.0 : 0.0;
+            sum += area * ((1.0 + b) * h[k] * s[k] - b * h1[k] * s1[k]);
+        }
+        return sum;
+    }
+
+    // The run's balance line `label` (of the water, or of the salt).
+    double balance(const std::string& label) { return summary_value(lines("QEL_DIAG.txt"), label); }
+
+    // The basin example as a three-level run with `cards`, to a hot start
+    // at 6 h. The basin holds 1,215,000 m^3 at its start (the depths of
+    // the wet cells and the drying depth of the dry ones).
+    void run_basin(const std::string& cards) {
+        copy_example("basin", "basin.qecards",
+                     {{"END_PARAMETERS", "TEMPORAL_SCHEME THREE-LEVEL\n" + cards +
+                                             "WATER_BALANCE ON\nHOT_START_TIME 6\nHOT_START_FILE "
+                                             "end.h5\nEND_PARAMETERS"}});
+        ASSERT_EQ(run("basin.qecards"), 0) << "see " << (dir_ / "stdout.txt");
+    }
+};
+
+constexpr const char* stored_water = "   Stored (change of storage):";
+constexpr const char* rain_in = "   In (open boundaries, precipitation):";
+
+TEST_F(ThreeLevelWater, ARewetColumnKeepsItsWaterAndSalt) {
+    constexpr int nx = 30, ny = 10, n = nx * ny;
+    std::ostringstream c;
+    c << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int k = 0; k < nx; ++k) c << "50.0\n";
+    c << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int k = 0; k < ny; ++k) c << "50.0\n";
+    c << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    c.setf(std::ios::fixed);
+    c.precision(6);
+    double start = 0.0;  // the depths of the wet cells, the drying depth (0.05 m) of the dry ones
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double d = 3.0 - 3.5 * i / 29.0;
+            c << d << "\n";
+            start += area * std::max(std::round(d * 1.0e6) / 1.0e6, 0.05);
+        }
+    c << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < n; ++k) c << "1\n";
+    c << "GRID_ACTIVITY_END\n";
+    write("b.cart", c.str());
+    write("speed.xys", "XYS 1 5 \"speed\"\n0 0\n1 20\n3 20\n4 0\n6 0\n");
+    write("dir.xys", "XYS 2 5 \"dir\"\n0 90\n1 90\n3 90\n4 90\n6 90\n");
+    write("b.qecards",
+          "GRID_FILE b.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 6 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+          "TEMPORAL_SCHEME THREE-LEVEL\nWIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n"
+          "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\nWATER_BALANCE ON\nHOT_START_TIME 6\n"
+          "HOT_START_FILE end.h5\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("b.qecards"), 0) << (dir_ / "stdout.txt");
+    // nothing came in or went out: the water of the start, by the hot
+    // start's count and by the balance lines (the rounding of the depths
+    // leaves some hundredths of a cubic metre)
+    EXPECT_NEAR(held(n, 1.0), start, 0.25) << "m^3";
+    EXPECT_NEAR(balance(stored_water), 0.0, 0.25) << "m^3";
+    // the salt of the start, 30 ppt in every cell
+    const double salt = 30.0 * start;
+    EXPECT_NEAR(held(n, 1.0, true), salt, 1.0e-7 * salt) << "ppt m^3";
+    EXPECT_NEAR(balance("   Stored (change of content):"), 0.0, 1.0e-7 * salt) << "ppt m^3";
+    const std::vector<float> s = end_array("sal", n);
+    for (int k = 0; k < n; ++k)
+        EXPECT_NEAR(s[static_cast<std::size_t>(k)], 30.0f, 1.0e-3f) << "cell " << k + 1;
+}
+
+TEST_F(ThreeLevelWater, ARepeatedStepKeepsItsWater) {
+    run_basin("MATRIX_SOLVER SIP\n");
+    // the case holds a step computed again at half its length
+    const std::vector<std::string> log = lines("QEL_DIAG.txt");
+    ASSERT_NE(find(log, " 1 of 363 attempts at a flow step were thrown away and repeated at a shorter step:"),
+              -1);
+    const double rain = balance(rain_in);
+    ASSERT_GT(rain, 2.7e5);
+    const double gained = held(200, 1.0) - 1.215e6;
+    EXPECT_NEAR(gained, rain, 1.0e-5 * rain) << "m^3";
+    EXPECT_NEAR(balance(stored_water), gained, 1.0e-6 * rain) << "m^3";
+}
+
+TEST_F(ThreeLevelWater, AWeightOf06KeepsItsWater) {
+    run_basin("IMPLICIT_WEIGHTING_FACTOR 0.6\n");
+    const double rain = balance(rain_in);
+    ASSERT_GT(rain, 2.7e5);
+    const double gained = held(200, 0.6) - 1.215e6;
+    // the balance lines' `Stored` is the change of README's count, b = 0.3
+    EXPECT_NEAR(balance(stored_water), gained, 1.0e-6 * rain) << "m^3";
+    // and both are the rain, to the rounding of the depths
+    EXPECT_NEAR(gained, rain, 1.5e-5 * rain) << "m^3";
+}
+
+}  // namespace
