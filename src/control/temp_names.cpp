@@ -127,10 +127,6 @@ std::string free_temp_name(const std::string& file, std::string_view kind) {
 
 }  // namespace
 
-fs::path temp_name_beside(const fs::path& file, std::string_view kind) {
-    return fs::path(temp_name_beside(file.string(), kind));
-}
-
 namespace {
 
 // The process id a temporary name of `stem` ("<stem>.<id>.<kind>", the id

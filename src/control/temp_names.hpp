@@ -21,7 +21,6 @@ namespace qel {
 // (the datasets of a hot start, the room its records take) is written
 // there directly, and a probe of its room is named after its file.
 std::string temp_name_beside(const std::string& file, std::string_view kind = "tmp");
-std::filesystem::path temp_name_beside(const std::filesystem::path& file, std::string_view kind = "tmp");
 
 // The name of a temporary file of `file` that the run has just made: new
 // and empty (O_CREAT | O_EXCL | O_NOFOLLOW), claimed, recorded and removed

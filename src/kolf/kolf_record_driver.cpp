@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -330,7 +330,7 @@ H5FD_t* rd_open(const char* name, unsigned flags, hid_t /*fapl*/, haddr_t maxadd
     // byte is read or written; a file the run makes is made here.
     std::string refused;
     const std::string made = temp_file_path(name);
-    const int fd = made != name                ? open(made.c_str(), o | O_CLOEXEC, 0666)
+    const int fd = made != name              ? open(made.c_str(), o | O_CLOEXEC, 0666)
                    : (flags & H5F_ACC_CREAT) ? open(name, o | O_CLOEXEC, 0666)
                                              : own_file_try_open(name, o, &refused);
     if (fd < 0) return nullptr;

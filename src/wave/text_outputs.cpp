@@ -44,7 +44,7 @@ void wave_text_file::append(const std::string& name) {
     out_ = std::make_shared<wave_text_sink>();
     // the file the run wrote before under this name, or one it takes up
     // now (own_files.hpp)
-    out_->fd = own_file_open(name, O_WRONLY | O_CREAT | O_APPEND);
+    out_->fd = own_file_open(name, O_RDWR | O_CREAT | O_APPEND);  // (read: its last line end)
     if (out_->fd < 0) fail();
     struct stat st {};
     whole_ = ::fstat(out_->fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
@@ -56,7 +56,8 @@ void wave_text_file::append(const std::string& name) {
     while (end > 0 && ::pread(out_->fd, &c, 1, static_cast<off_t>(end - 1)) == 1 && c != '\n') --end;
     if (end < whole_) {
         if (::ftruncate(out_->fd, static_cast<off_t>(end)) != 0)
-            diag_error("Could not write the wave output file " + name, "  " + std::string(std::strerror(errno)));
+            diag_error("Could not write the wave output file " + name,
+                       "  " + std::string(std::strerror(errno)));
         whole_ = end;
     }
 }

@@ -86,7 +86,7 @@ TEST(TempNames, LieBesideTheFileAndCarryTheProcessId) {
     const std::string own = pid_text(::getpid());
     EXPECT_EQ(temp_name_beside(std::string("Poly2cart.xyz")), "Poly2cart.xyz." + own + ".tmp");
     EXPECT_EQ(temp_name_beside(std::string("out/hs.h5"), "writing"), "out/hs.h5." + own + ".writing");
-    EXPECT_EQ(temp_name_beside(fs::path("a/b.txt"), "part").parent_path(), fs::path("a"));
+    EXPECT_EQ(fs::path(temp_name_beside(std::string("a/b.txt"), "part")).parent_path(), fs::path("a"));
 }
 
 // Leaves `names` as a run of this program stopped by kill -9 while it wrote
