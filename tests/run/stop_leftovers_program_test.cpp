@@ -217,9 +217,11 @@ TEST_F(StopLeftovers, WhatAKillLeavesGoesWithTheNextRunColdOrContinued) {
         const std::set<std::string> left = leftovers();
         EXPECT_TRUE(left.empty()) << "left after the next run: " << *left.begin();
         // each temporary file the stop left is named as it goes
-        for (const std::string& n : stopped)
-            if (!n.starts_with(".qel_temps."))
+        for (const std::string& n : stopped) {
+            if (!n.starts_with(".qel_temps.")) {
                 EXPECT_NE(text(dir_ / "stdout.txt").find("  Removed " + n + ": "), std::string::npos) << n;
+            }
+        }
     }
 }
 

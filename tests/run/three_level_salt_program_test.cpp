@@ -40,32 +40,12 @@
 
 #include "h5_record.hpp"
 #include "program_fixture.hpp"
+#include "support/test_grids.hpp"
 
 namespace {
 
 constexpr double area = 2500.0;
 constexpr float hmin = 0.05f;
-
-// A grid of nx x ny cells of 50 m whose depth (positive below the still
-// water) in column i, row j (0-based) is depth(i, j), written with six
-// decimals.
-template <class Depth>
-std::string cart_of(int nx, int ny, Depth depth) {
-    std::ostringstream t;
-    t << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\nGRID_RESOLUTION_X_BEGIN\n";
-    for (int k = 0; k < nx; ++k) t << "50.0\n";
-    t << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int k = 0; k < ny; ++k) t << "50.0\n";
-    t << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    t.setf(std::ios::fixed);
-    t.precision(6);
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) t << depth(i, j) << "\n";
-    t << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < nx * ny; ++k) t << "1\n";
-    t << "GRID_ACTIVITY_END\n";
-    return t.str();
-}
 
 // The water the start holds: the depth of each wet cell, hmin in each dry
 // one (the depths as the grid file carries them).
@@ -133,7 +113,7 @@ TEST_F(ThreeLevelSalt, RainOnDryCellsKeepsTheirSalt) {
     for (const int levels : {2, 3}) {
         SCOPED_TRACE(std::to_string(levels) + " time levels");
         clear();
-        write("b.cart", cart_of(nx, ny, depth));
+        write("b.cart", qel::testgrid::cart_50m_text(nx, ny, depth));
         write("b.qecards", "GRID_FILE b.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 6 hrs\nDURATION_RAMP 0.05 days\n"
                            "RAIN_VALUE 0.1 m/hr\nCALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\n" +
                                levels_card(levels) + "HOT_START_TIME 6\nHOT_START_FILE end.h5\nEND_PARAMETERS\n");
@@ -173,7 +153,7 @@ TEST_F(ThreeLevelSalt, AnEvaporatingBowlKeepsItsSalt) {
         for (const int levels : {2, 3}) {
             SCOPED_TRACE(std::to_string(levels) + " time levels" + (rain.empty() ? "" : ", rain"));
             clear();
-            write("bowl.cart", cart_of(nx, ny, depth));
+            write("bowl.cart", qel::testgrid::cart_50m_text(nx, ny, depth));
             write("b.qecards", "GRID_FILE bowl.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 12 hrs\n"
                                "MANNINGS_N_CONSTANT 0.025\nEVAPORATION_VALUE 0.06 m/hr\n" +
                                    rain + "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\n" + levels_card(levels) +
@@ -201,7 +181,7 @@ TEST_F(ThreeLevelSalt, AnExplicitSchemeCardRunsTheImplicitRun) {
         for (const std::string scheme : {"", "EXPLICIT", "SEMI_IMPLICIT"}) {
             SCOPED_TRACE(std::to_string(levels) + " time levels, " + (scheme.empty() ? "no card" : scheme));
             clear();
-            write("b.cart", cart_of(nx, ny, depth));
+            write("b.cart", qel::testgrid::cart_50m_text(nx, ny, depth));
             write("b.qecards", "GRID_FILE b.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 1 hrs\nRAIN_VALUE 0.1 m/hr\n"
                                "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\n" +
                                    levels_card(levels) +

@@ -45,31 +45,12 @@
 
 #include "h5_record.hpp"
 #include "program_fixture.hpp"
+#include "support/test_grids.hpp"
 
 namespace {
 
 constexpr double area = 2500.0;
 constexpr float hmin = 0.05f;
-
-// A 50 m grid of nx x ny cells whose depth (positive below the still
-// water) is depth(i) in column i (0-based).
-template <class Depth>
-std::string sloping_cart(int nx, int ny, Depth depth) {
-    std::ostringstream t;
-    t << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\nGRID_RESOLUTION_X_BEGIN\n";
-    for (int k = 0; k < nx; ++k) t << "50.0\n";
-    t << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int k = 0; k < ny; ++k) t << "50.0\n";
-    t << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    t.setf(std::ios::fixed);
-    t.precision(6);
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) t << depth(i) << "\n";
-    t << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < nx * ny; ++k) t << "1\n";
-    t << "GRID_ACTIVITY_END\n";
-    return t.str();
-}
 
 // The water the start holds: the depth of each wet cell, hmin in each dry one.
 template <class Depth>
@@ -112,7 +93,7 @@ protected:
 TEST_F(ThreeLevelWetDry, RainOnABeachKeepsItsWater) {
     constexpr int nx = 20, ny = 10, n = nx * ny;
     const auto depth = [](int i) { return 0.35f * static_cast<float>(i + 1) - 1.35f; };
-    write("b.cart", sloping_cart(nx, ny, depth));
+    write("b.cart", qel::testgrid::cart_50m_text(nx, ny, [&](int i, int) { return depth(i); }));
     write("b.qecards",
           "GRID_FILE b.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 6 hrs\nRAIN_VALUE 0.1 m/hr\n"
           "TEMPORAL_SCHEME THREE-LEVEL\nHOT_START_TIME 6\nHOT_START_FILE end.h5\nEND_PARAMETERS\n");
@@ -127,7 +108,7 @@ TEST_F(ThreeLevelWetDry, RainOnABeachKeepsItsWater) {
 TEST_F(ThreeLevelWetDry, AWindSetUpComesToRestFlat) {
     constexpr int nx = 30, ny = 10, n = nx * ny;
     const auto depth = [](int i) { return 3.0f - 3.5f * static_cast<float>(i) / 29.0f; };
-    write("b.cart", sloping_cart(nx, ny, depth));
+    write("b.cart", qel::testgrid::cart_50m_text(nx, ny, [&](int i, int) { return depth(i); }));
     write("speed.xys", "XYS 1 5 \"speed\"\n0 0\n1 20\n3 20\n4 0\n6 0\n");
     write("dir.xys", "XYS 2 5 \"dir\"\n0 270\n1 270\n3 270\n4 270\n6 270\n");
     write("b.qecards",

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,27 @@
 #include "grid/telescoping_reader.hpp"
 
 namespace qel::testgrid {
+
+// A grid of nx x ny cells of 50 m whose depth (positive below the still
+// water) in column i, row j (0-based) is depth(i, j), written with six
+// decimals.
+template <class Depth>
+std::string cart_50m_text(int nx, int ny, Depth depth) {
+    std::ostringstream t;
+    t << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int k = 0; k < nx; ++k) t << "50.0\n";
+    t << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int k = 0; k < ny; ++k) t << "50.0\n";
+    t << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    t.setf(std::ios::fixed);
+    t.precision(6);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) t << depth(i, j) << "\n";
+    t << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) t << "1\n";
+    t << "GRID_ACTIVITY_END\n";
+    return t.str();
+}
 
 // The text of a .cart file: a 4 x 3 grid of 100 m cells, 2 m deep, every
 // cell active.

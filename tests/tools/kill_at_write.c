@@ -199,9 +199,8 @@ ssize_t write(int fd, const void* buf, size_t n) {
     return next(fd, buf, n);
 }
 
-ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
-    static pwrite_fn next = NULL;
-    if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite");
+/* pwrite() and pwrite64() alike, through `next`. */
+static ssize_t positioned(pwrite_fn next, int fd, const void* buf, size_t n, off_t at) {
     size_t keep = 0;
     if (chosen(fd, NULL, n, at, &keep)) {
         for (size_t done = 0; done < keep;) {
@@ -215,20 +214,16 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
     return next(fd, buf, n, at);
 }
 
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
+    static pwrite_fn next = NULL;
+    if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite");
+    return positioned(next, fd, buf, n, at);
+}
+
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
     static pwrite_fn next = NULL;
     if (next == NULL) next = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite64");
-    size_t keep = 0;
-    if (chosen(fd, NULL, n, at, &keep)) {
-        for (size_t done = 0; done < keep;) {
-            const ssize_t w = next(fd, (const char*)buf + done, keep - done, at + (off_t)done);
-            if (w <= 0) break;
-            done += (size_t)w;
-        }
-        die();
-    }
-    swap_before(fd);
-    return next(fd, buf, n, at);
+    return positioned(next, fd, buf, n, at);
 }
 
 ssize_t writev(int fd, const struct iovec* v, int n) {
