@@ -35,6 +35,7 @@
 
 #include "h5_record.hpp"
 #include "program_fixture.hpp"
+#include "support/test_grids.hpp"
 
 namespace {
 
@@ -94,25 +95,11 @@ constexpr const char* rain_in = "   In (open boundaries, precipitation):";
 
 TEST_F(ThreeLevelWater, ARewetColumnKeepsItsWaterAndSalt) {
     constexpr int nx = 30, ny = 10, n = nx * ny;
-    std::ostringstream c;
-    c << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\nGRID_RESOLUTION_X_BEGIN\n";
-    for (int k = 0; k < nx; ++k) c << "50.0\n";
-    c << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int k = 0; k < ny; ++k) c << "50.0\n";
-    c << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    c.setf(std::ios::fixed);
-    c.precision(6);
+    const auto depth = [](int i, int) { return 3.0 - 3.5 * i / 29.0; };
     double start = 0.0;  // the depths of the wet cells, the drying depth (0.05 m) of the dry ones
     for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const double d = 3.0 - 3.5 * i / 29.0;
-            c << d << "\n";
-            start += area * std::max(std::round(d * 1.0e6) / 1.0e6, 0.05);
-        }
-    c << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < n; ++k) c << "1\n";
-    c << "GRID_ACTIVITY_END\n";
-    write("b.cart", c.str());
+        for (int i = 0; i < nx; ++i) start += area * std::max(std::round(depth(i, j) * 1.0e6) / 1.0e6, 0.05);
+    write("b.cart", qel::testgrid::cart_50m_text(nx, ny, depth));
     write("speed.xys", "XYS 1 5 \"speed\"\n0 0\n1 20\n3 20\n4 0\n6 0\n");
     write("dir.xys", "XYS 2 5 \"dir\"\n0 90\n1 90\n3 90\n4 90\n6 90\n");
     write("b.qecards",
