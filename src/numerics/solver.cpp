@@ -509,14 +509,14 @@ void solve_on(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
             break;
         case solver_iccg:
             if (ivar == 1) {
-                iccg5(g, sm, ns, acoef, ap, su, phi);
+                iccg5(g, sm, ns, acoef, ap, su, phi, &iwet);
             } else {
                 sip5(g, sm, ns, acoef, ap, su, phi);
             }
             break;
         case solver_iccgstab:
             if (ivar == 1) {
-                iccg5(g, sm, ns, acoef, ap, su, phi);
+                iccg5(g, sm, ns, acoef, ap, su, phi, &iwet);
             } else {
                 iccgstab5(g, sm, ns, acoef, ap, su, phi);
             }

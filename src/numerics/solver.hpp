@@ -222,9 +222,13 @@ void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& aco
           const vec1<float>& su, vec1<float>& phi);
 
 // Incomplete-Cholesky conjugate gradient for five-point systems (iccg.cpp);
-// sets solver_status = 0 when the residual grows tenfold.
+// sets solver_status = 0 when the residual grows tenfold. Given `rows`, the
+// conjugate gradients run on the rows flagged non-zero only (the wet cells
+// of the pressure correction, whose couplings are symmetric); a row flagged
+// 0 (a dry cell following its neighbours) takes no part in them and is
+// solved after them by Gauss-Seidel sweeps of its own.
 void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
-           const vec1<float>& su, vec1<float>& phi);
+           const vec1<float>& su, vec1<float>& phi, const vec1<int>* rows = nullptr);
 
 // Incomplete-Cholesky BiCGSTAB for five-point systems (iccgstab.cpp).
 void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "control/messages.hpp"
@@ -65,6 +66,86 @@ TEST_P(each_solver, reproduces_quadratic_field_with_uniform_source) {
     test::setup_case(c, test::cartesian_grid(16, 12, 1.0, 1.0, opt), f, 0.3, sc.isolver, sc.nsweep);
     test::solve_until(c, sc.ivar, 1e-6f, 300);
     EXPECT_LT(test::max_error(c), 2e-3) << sc.label;
+}
+
+// The pressure correction of a grid with dry cells: the wet rows take
+// nothing from the dry cells, and a dry cell's row follows its neighbours
+// (the mean of its wet ones, or of its dry ones where it has no wet one),
+// which no row follows back. The matrix is not symmetric, but its wet block
+// is: the five-point solvers reach the solution GMRES gives, the
+// conjugate gradients of ICCG and ICCGSTAB included.
+TEST(dry_rows, every_pressure_solver_reaches_the_solution_of_wet_and_dry_cells) {
+    const int nx = 24, ny = 10, wet_columns = 15;
+    const auto make = [&](int isolver, int nsweep) {
+        auto c = std::make_unique<diffusion_case>();
+        test::setup_case(*c, test::cartesian_grid(nx, ny), linear_field, 0.0, isolver, nsweep);
+        const grid_geom& g = c->g();
+        for (int i = 1; i <= g.ncells; ++i) c->fs.iwet(i) = (i - 1) % nx < wet_columns ? 1 : 0;
+        const auto wet = [&](int j) { return j > g.ncells || c->fs.iwet(j) != 0; };
+        for (int i = 1; i <= g.ncells; ++i) {
+            int nwet = 0;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (nb <= g.ncells) nwet += c->fs.iwet(nb);
+            }
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (wet(i)) {
+                    // wet couplings two hundred times a dry row's weights, as
+                    // g h dt^2 ds/dxy makes them; none to a dry cell
+                    c->acoef(k, i) = wet(nb) ? 200.0f * c->acoef(k, i) : 0.0f;
+                } else if (nb > g.ncells) {
+                    c->acoef(k, i) = 0.0f;
+                } else {
+                    // ds/dxy of cells 5 m long across the shore, 25 m along it
+                    c->acoef(k, i) =
+                        nwet > 0 ? static_cast<float>(c->fs.iwet(nb)) : (k % 2 == 0 ? 5.0f : 0.2f);
+                }
+            }
+            // A dry cell's source: its neighbours' pressure less its own,
+            // g (eta_nb - zb) of a bed rising 0.1 m a cell above the water.
+            if (!wet(i)) {
+                float wsum = 0.0f;
+                for (int k = 1; k <= g.ncface(i); ++k) wsum += c->acoef(k, i);
+                c->su(i) = -9.81f * 0.1f * static_cast<float>((i - 1) % nx - wet_columns + 1) * wsum;
+            }
+        }
+        return c;
+    };
+    const auto reference = make(solver_gmres, 20);
+    test::solve_until(*reference, 1, 1e-7f, 300);
+    // The reference solves the dry rows too.
+    for (int i = 1; i <= reference->n(); ++i) {
+        if (reference->fs.iwet(i) != 0) continue;
+        double sa = 0.0, s = 0.0;
+        for (int k = 1; k <= reference->g().ncface(i); ++k) {
+            sa += reference->acoef(k, i);
+            s += reference->acoef(k, i) * reference->phi(reference->g().cell2cell(k, i));
+        }
+        ASSERT_NEAR(reference->phi(i), (s + reference->su(i)) / sa, 1e-3) << "dry cell " << i;
+    }
+    for (const solver_case sc :
+         {solver_case{"ICCG", solver_iccg, 1, 30}, solver_case{"ICCGSTAB", solver_iccgstab, 1, 30},
+          solver_case{"SIP", solver_sip, 1, 30}}) {
+        // One solve at a time, as the outer iterations of a flow step call
+        // it: none may report a failed solve.
+        const auto c = make(sc.isolver, sc.nsweep);
+        int failed = 0;
+        for (int call = 1; call <= 300; ++call) {
+            vec1<float> su = c->su;
+            solve(c->g(), c->ctrl, c->fs.iwet, c->rc, c->sm, c->acoef, su, c->sp, c->res, c->phi, 1);
+            failed += c->sm.solver_status == 0;
+            if (c->ctrl.resnorm(1) < 1e-7f) break;
+        }
+        EXPECT_EQ(failed, 0) << sc.label;
+        double wet_error = 0.0, dry_error = 0.0;
+        for (int i = 1; i <= c->n(); ++i) {
+            double& worst = c->fs.iwet(i) != 0 ? wet_error : dry_error;
+            worst = std::max(worst, static_cast<double>(std::fabs(c->phi(i) - reference->phi(i))));
+        }
+        EXPECT_LT(wet_error, 1e-3) << sc.label;
+        EXPECT_LT(dry_error, 0.02) << sc.label;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(solvers, each_solver, ::testing::ValuesIn(all_solvers),
