@@ -17,8 +17,8 @@ HOT_START_FILE of its own, in a scratch folder of its own. Per run the table
 gives:
   exit      the exit status (a signal as SIGSEGV, a run stopped after
             --timeout seconds as TIMEOUT);
-  water     the water the cells gained, counted from the hot start as README
-            "Three time levels" counts it, sum A ((1 + b) h - b h1) (b = w/2
+  water     the water the cells gained, counted from the hot start as docs/numerics.md,
+            "Three time levels", counts it, sum A ((1 + b) h - b h1) (b = w/2
             for a cell whose Restart/iwet equals its Restart/iwet1 when the
             eighth value of Restart/clock is 2, else 0), less the water of
             the start (the depths Restart/h1 of a hot start written after
@@ -215,7 +215,7 @@ def restart(hs, name):
 
 
 def held(hs, area, weight):
-    """Water and salt of the hot start hs as README counts them."""
+    """Water and salt of the hot start hs as docs/numerics.md counts them."""
     h, h1 = restart(hs, "h"), restart(hs, "h1")
     iwet, iwet1, clock = restart(hs, "iwet"), restart(hs, "iwet1"), restart(hs, "clock")
     n = len(area)

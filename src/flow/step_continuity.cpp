@@ -184,8 +184,9 @@ void flow_steps_summary(const step_tally& t, const above_target_next& after, dou
               "than PRESSURE_MAX_RESIDUAL from those of the iterations)");
         cause(t.repeat_solve, "whose linear solve failed (not a number, or the solver diverged)");
         cause(t.repeat_debug, "beyond the limits of the debug mode");
-        lines.emplace_back("  Each was computed again from the start of its step at half its length (README "
-                           "\"When a step has converged\" gives what the inlet example took at each base step)");
+        lines.emplace_back(
+            "  Each was computed again from the start of its step at half its length (docs/numerics.md, "
+            "\"When a step has converged\", gives what the inlet example took at each base step)");
         diag_print_lines(lines);
     }
     const std::string of = " of " + std::to_string(t.accepted);

@@ -160,12 +160,12 @@ TEST_F(WaveInputExamples, TheWindFileIsReadFromItsHeader) {
     EXPECT_GT(most, 1.0e-3f);
 }
 
-// The README's short positional options line, the first few options ended
+// The short positional options line of docs/wave-inputs.md, the first few options ended
 // by " /", runs the beach: the options it leaves out keep their defaults,
 // none of observation cells among them (its fifth value once asked for three
 // observation cells the file did not hold, and the run stopped).
-TEST_F(WaveInputExamples, TheReadmesShortOptionsLineRuns) {
-    std::ifstream in(project_root / "README.md");
+TEST_F(WaveInputExamples, TheGuidesShortOptionsLineRuns) {
+    std::ifstream in(project_root / "docs" / "wave-inputs.md");
     std::string text, line;
     while (std::getline(in, line)) text += line + " ";
     const std::string lead = "end the line with ` /` (`";

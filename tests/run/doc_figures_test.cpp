@@ -1,4 +1,4 @@
-// The figures the README and docs/CARDS.md state about a run, against the
+// The figures the guide (docs/) and docs/CARDS.md state about a run, against the
 // run that gives them. Each row of the table names the words of the docs
 // that state a figure, the run and what is read from it, and the bounds the
 // sentence's precision gives (0.56 m: 0.555 to 0.565); each example runs
@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct doc_figure {
-    const char* doc;    // "README.md" or "docs/CARDS.md"
+    const char* doc;    // the file that states it: "docs/CARDS.md" or a topic file of docs/
     std::string words;  // the words that state the figure, line breaks as blanks
     const char* run;    // the run that gives it
     const char* value;  // what is read from that run
@@ -46,39 +46,39 @@ struct doc_figure {
 
 const std::vector<doc_figure> figures = {
     // ---- the basin example ----
-    {"README.md", "so that the three western columns (30 cells) start dry", "basin", "dry cells at 0 h", 30, 30},
-    {"README.md", "(30 cells are −999 up to 4 h, 20 from 4.5 h)", "basin", "fewest dry cells up to 4 h", 30, 30},
-    {"README.md", "(30 cells are −999 up to 4 h, 20 from 4.5 h)", "basin", "most dry cells up to 4 h", 30, 30},
-    {"README.md", "(30 cells are −999 up to 4 h, 20 from 4.5 h)", "basin", "fewest dry cells from 4.5 h", 20, 20},
-    {"README.md", "(30 cells are −999 up to 4 h, 20 from 4.5 h)", "basin", "most dry cells from 4.5 h", 20, 20},
-    {"README.md", "0.06 + 4.8 × 0.1 = 0.54 m (0.34 m at 4 h)", "basin", "level at 4 h", 0.335, 0.345},
-    {"README.md", "the run gives **0.56 m** at 6 h", "basin", "level at 6 h", 0.555, 0.565},
-    {"README.md", "the run's stored water equals its rain (270,400 m³)", "basin", "rain (m^3)", 270350.0, 270450.0},
-    {"README.md", "the run's stored water equals its rain (270,400 m³) to less than 1 m³", "basin",
+    {"docs/examples.md", "so that the three western columns (30 cells) start dry", "basin", "dry cells at 0 h", 30, 30},
+    {"docs/examples.md", "(30 cells are −999 up to 4 h, 20 from 4.5 h)", "basin", "fewest dry cells up to 4 h", 30, 30},
+    {"docs/examples.md", "(30 cells are −999 up to 4 h, 20 from 4.5 h)", "basin", "most dry cells up to 4 h", 30, 30},
+    {"docs/examples.md", "(30 cells are −999 up to 4 h, 20 from 4.5 h)", "basin", "fewest dry cells from 4.5 h", 20, 20},
+    {"docs/examples.md", "(30 cells are −999 up to 4 h, 20 from 4.5 h)", "basin", "most dry cells from 4.5 h", 20, 20},
+    {"docs/examples.md", "0.06 + 4.8 × 0.1 = 0.54 m (0.34 m at 4 h)", "basin", "level at 4 h", 0.335, 0.345},
+    {"docs/examples.md", "the run gives **0.56 m** at 6 h", "basin", "level at 6 h", 0.555, 0.565},
+    {"docs/examples.md", "the run's stored water equals its rain (270,400 m³)", "basin", "rain (m^3)", 270350.0, 270450.0},
+    {"docs/examples.md", "the run's stored water equals its rain (270,400 m³) to less than 1 m³", "basin",
      "water balance error (m^3), its size", 0.0, 1.0},
     // ---- the inlet example on the Shinnecock mesh ----
-    {"README.md", "the flats and marsh of the bay dry: about 30 of the 3,070 nodes", "inlet", "nodes", 3070, 3070},
-    {"README.md", "about 30 of the 3,070 nodes are −999 at low water (7 h and 19 h)", "inlet",
+    {"docs/examples.md", "the flats and marsh of the bay dry: about 30 of the 3,070 nodes", "inlet", "nodes", 3070, 3070},
+    {"docs/examples.md", "about 30 of the 3,070 nodes are −999 at low water (7 h and 19 h)", "inlet",
      "dry nodes at 7 h", 27, 33},
-    {"README.md", "about 30 of the 3,070 nodes are −999 at low water (7 h and 19 h)", "inlet",
+    {"docs/examples.md", "about 30 of the 3,070 nodes are −999 at low water (7 h and 19 h)", "inlet",
      "dry nodes at 19 h", 27, 33},
-    {"README.md", "8 to 10 at high water", "inlet", "fewest dry nodes around the high water of 13 h", 8, 10},
-    {"README.md", "no node shows a level below its bed", "inlet", "nodes below their bed", 0, 0},
+    {"docs/examples.md", "8 to 10 at high water", "inlet", "fewest dry nodes around the high water of 13 h", 8, 10},
+    {"docs/examples.md", "no node shows a level below its bed", "inlet", "nodes below their bed", 0, 0},
     // ---- the plane-beach example ----
-    {"README.md", "the lowest level at the end of the run, just seaward of the breakers, is −0.13 mm",
+    {"docs/examples.md", "the lowest level at the end of the run, just seaward of the breakers, is −0.13 mm",
      "plane-beach", "lowest level (mm)", -0.135, -0.125},
-    {"README.md", "the lowest level at the end of the run, just seaward of the breakers, is −0.13 mm",
+    {"docs/examples.md", "the lowest level at the end of the run, just seaward of the breakers, is −0.13 mm",
      "plane-beach", "lowest level seaward of the current's peak", 1, 1},
-    {"README.md", "the set-up begins where the waves break and reaches 0.11 m at the shoreline", "plane-beach",
+    {"docs/examples.md", "the set-up begins where the waves break and reaches 0.11 m at the shoreline", "plane-beach",
      "highest level (m)", 0.105, 0.115},
-    {"README.md", "(the last wet column holds Hs of 0.03 m in 0.06 m of water)", "plane-beach",
+    {"docs/examples.md", "(the last wet column holds Hs of 0.03 m in 0.06 m of water)", "plane-beach",
      "Hs of the last wet column (m)", 0.025, 0.035},
-    {"README.md", "(the last wet column holds Hs of 0.03 m in 0.06 m of water)", "plane-beach",
+    {"docs/examples.md", "(the last wet column holds Hs of 0.03 m in 0.06 m of water)", "plane-beach",
      "depth of the last wet column (m)", 0.055, 0.065},
-    {"README.md", "the current peaks at 0.126 m/s", "plane-beach", "longshore current's peak (m/s)", 0.1255, 0.1265},
-    {"README.md", "the waves meet the peak of the longshore current at 5.8° with its 35 bins", "plane-beach",
+    {"docs/wave-inputs.md", "the current peaks at 0.126 m/s", "plane-beach", "longshore current's peak (m/s)", 0.1255, 0.1265},
+    {"docs/wave-inputs.md", "the waves meet the peak of the longshore current at 5.8° with its 35 bins", "plane-beach",
      "wave direction at the current's peak (deg)", 5.75, 5.85},
-    {"README.md", "where Snell's law gives about 4.5°", "plane-beach", "Snell's direction at the current's peak (deg)",
+    {"docs/wave-inputs.md", "where Snell's law gives about 4.5°", "plane-beach", "Snell's direction at the current's peak (deg)",
      4.25, 4.75},
 };
 
@@ -103,8 +103,9 @@ protected:
 };
 
 TEST_F(DocFigures, EveryFigureOfTheTableStandsInTheDocs) {
-    const std::map<std::string, std::string> docs = {{"README.md", doc_text("README.md")},
-                                                     {"docs/CARDS.md", doc_text("docs/CARDS.md")}};
+    std::map<std::string, std::string> docs = {{"docs/CARDS.md", doc_text("docs/CARDS.md")}};
+    for (const doc_figure& f : figures)
+        if (!docs.contains(f.doc)) docs[f.doc] = doc_text(f.doc);
     for (const doc_figure& f : figures)
         EXPECT_NE(docs.at(f.doc).find(f.words), std::string::npos) << f.doc << " lacks: " << f.words;
 }

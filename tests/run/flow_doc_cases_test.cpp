@@ -1,4 +1,4 @@
-// The small cases whose figures README.md and docs/CARDS.md quote about
+// The small cases whose figures the guide (docs/) and docs/CARDS.md quote about
 // discharge boundaries, the forcing ramp, scheduled gates, culverts, water
 // budgets and telescoping grids, run through the program. Each figure is
 // checked against what the run gives and, where it can be, against the value
@@ -179,7 +179,7 @@ TEST_F(FlowDocCases, DischargeBoundaryCellsWriteTheirMomentumSolutionNotTheInflo
         "east (against the river) and 20.00 m³/s under one from the west; every other column 19.92 to "
         "20.00 m³/s");
     expect_in_doc(
-        "README.md",
+        "docs/outputs.md",
         "the boundary column carries 19.85 m³/s by its written velocities without wind and 16.76 m³/s "
         "under an 8 m/s wind against the river, every other column 19.92 to 20.00 m³/s");
 }
@@ -341,12 +341,12 @@ TEST_F(FlowDocCases, WaterBudgetClosesFromTheTotalsAndTheHotStartNotFromTheMaps)
     }
     EXPECT_GT(highest + 0.3, 0.79);
     expect_in_doc(
-        "README.md",
+        "docs/outputs.md",
         "summed over the 420 steps of a 7 h tide on a small basin they came within 0.005 % of the run's "
         "totals");
-    expect_in_doc("README.md", "was −29,170.691 m³ against the total's −29,170.692");
+    expect_in_doc("docs/outputs.md", "was −29,170.691 m³ against the total's −29,170.692");
     expect_in_doc(
-        "README.md",
+        "docs/outputs.md",
         "a creek of seven such cells, 0.3 m deep at the start, held its 21,000 m³ dry through a 0.5 m tide "
         "that stood 0.8 m over its bed");
 }

@@ -99,7 +99,7 @@ TEST_F(MetSummaryFiles, TheSummaryNamesTheMetFileOnlyWhereTheRunWritesIt) {
                      "  WIND_STRESS_OUTPUT ON or ATM_PRESS_OUTPUT ON writes its stress or pressure; this "
                      "output is not written"));
     }
-    const std::string readme = doc_text("README.md");
+    const std::string running = doc_text("docs/running.md");
     const char* words =
         "`WARNING: WIND_OUT_TIMES_LIST 1: the wind-stress file holds no wind velocity, and no stress or "
         "pressure "
@@ -107,7 +107,7 @@ TEST_F(MetSummaryFiles, TheSummaryNamesTheMetFileOnlyWhereTheRunWritesIt) {
         "`WIND_STRESS_OUTPUT` or `ATM_PRESS_OUTPUT` on, and its settings summary names no `Meteorological "
         "File:` "
         "without them)";
-    EXPECT_NE(readme.find(words), std::string::npos) << "README.md lacks: " << words;
+    EXPECT_NE(running.find(words), std::string::npos) << "docs/running.md lacks: " << words;
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST_F(OutputTimes, EveryListedTimeIsWrittenAtTheStepThatReachesItAndTheRunEndsA
 // 10-minute times every record comes from a step within a third of a step
 // (60 s) of its time, those a third of a step after a step (600 s, 2400 s,
 // ...) from that step, at any hour of a day; with the 420 s steps and
-// half-hourly times of the README, which leave some times more than a
+// half-hourly times of docs/outputs.md, which leave some times more than a
 // third of a step from every step, each record comes from the step nearest
 // to it, within a third of a step where a step is, never more than half a
 // step away.

@@ -124,7 +124,7 @@ TEST_P(PondAtRest, ABowlDryingUnderEvaporationStaysFlatAndStill) {
             }
     EXPECT_LT(top, 0.01f) << "m/s at a node at " << when << " h";
 
-    // The water as README counts it from a hot start, sum A ((1 + b) h -
+    // The water as docs/numerics.md counts it from a hot start, sum A ((1 + b) h -
     // b h1), against the start plus the rain less the evaporation.
     const std::vector<std::string> out = lines("QEL_DIAG.txt");
     const double in = summary_value(out, "   In (open boundaries, precipitation):");

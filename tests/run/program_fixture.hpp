@@ -25,7 +25,7 @@ namespace qel::runtest {
 
 namespace fs = std::filesystem;
 
-// The text of README.md or docs/CARDS.md (a path from the project root)
+// The text of README.md or a file of docs/ (a path from the project root)
 // with every run of blanks and line breaks as one blank.
 inline std::string doc_text(const std::string& doc) {
     std::ifstream in((fs::path(QEL_FIXTURES) / "../.." / doc).lexically_normal());

@@ -114,7 +114,7 @@ protected:
         write((sub / cards).string(), text);
     }
 
-    // The lines of a message as README quotes them: blanks and line breaks
+    // The lines of a message as docs/restarts.md quotes them: blanks and line breaks
     // as one blank (doc_text).
     static std::string quoted(const std::vector<std::string>& said) {
         std::string text;
@@ -233,9 +233,9 @@ TEST_F(RunClaims, ARunThatWouldWriteAFileAnotherRunWritesEndsAtItsSetUpWritingNo
         auto after = files();
         for (const auto& [name, text] : after) EXPECT_TRUE(before.contains(name)) << name << " was written";
         for (const auto& [name, text] : before) EXPECT_TRUE(after.contains(name)) << name << " was removed";
-        // README quotes the log's message as the program prints it
+        // docs/restarts.md ("Several runs in one folder") quotes the log's message as the program prints it
         if (r.log && r.cards.empty()) {
-            EXPECT_NE(doc_text("README.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
+            EXPECT_NE(doc_text("docs/restarts.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
         }
         if (r.log && !r.cards.empty()) {
             for (const std::string& l : {r.said[0].substr(7), r.said[1], r.said.back()})
@@ -406,11 +406,11 @@ TEST_F(RunClaims, ARunThatCannotTakeItsClaimsEndsAtItsSetUpWritingNothing) {
         expect_console_says(r.said);
         // nothing written or removed, the log included
         EXPECT_TRUE(files() == before);
-        // README quotes the whole message of the first case, the cause of each
+        // docs/restarts.md quotes the whole message of the first case, the cause of each
         if (&r == &rows.front()) {
-            EXPECT_NE(doc_text("README.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
+            EXPECT_NE(doc_text("docs/restarts.md").find(quoted(r.said)), std::string::npos) << quoted(r.said);
         }
-        EXPECT_NE(doc_text("README.md").find(quoted({r.said[1]}).substr(0, 24)), std::string::npos)
+        EXPECT_NE(doc_text("docs/restarts.md").find(quoted({r.said[1]}).substr(0, 24)), std::string::npos)
             << r.said[1];
         EXPECT_FALSE(fs::exists(dir_ / "made_through_the_link"));
         EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / ".qel_runs.lock")));
@@ -592,8 +592,8 @@ TEST_F(RunClaims, ALinkAnotherUserPlantedInASharedFolderIsNeverWrittenThrough) {
             EXPECT_TRUE(files() == before);
             EXPECT_FALSE(fs::exists(dir_ / "made_through_the_link.txt"));
             EXPECT_TRUE(fs::is_empty(dir_ / "private"));
-            // README quotes the cause of each kind
-            EXPECT_NE(doc_text("README.md").find("reached through a link that another user made"),
+            // docs/restarts.md quotes the cause of each kind
+            EXPECT_NE(doc_text("docs/restarts.md").find("reached through a link that another user made"),
                       std::string::npos);
         }
     }

@@ -466,12 +466,13 @@ TEST_F(StepTally, LastOuterIterationIsTestedWhateverTheLimit) {
             EXPECT_NEAR(volume, 1.2e6, 1.0e-6 * 1.2e6);
         }
     // what the docs say of the lengths a step takes
-    const std::string readme = doc_text("README.md"), cards = doc_text("docs/CARDS.md");
+    const std::string messages = doc_text("docs/messages.md"), numerics = doc_text("docs/numerics.md"),
+                      cards = doc_text("docs/CARDS.md");
     EXPECT_NE(
-        readme.find("one that still fails at 1/128 of `HYDRO_TIMESTEP` (halved seven times; a step is never "
+        messages.find("one that still fails at 1/128 of `HYDRO_TIMESTEP` (halved seven times; a step is never "
                     "tried at 1/256) stops the run"),
         std::string::npos);
-    EXPECT_NE(readme.find("halves the next, down to 1/16 of `HYDRO_TIMESTEP`"), std::string::npos);
+    EXPECT_NE(numerics.find("halves the next, down to 1/16 of `HYDRO_TIMESTEP`"), std::string::npos);
     EXPECT_NE(
         cards.find("the last iteration is tested however few they are: with 1 to 5 it decides the step"),
         std::string::npos);

@@ -185,7 +185,7 @@ TEST_F(StopLeftovers, AStopSignalAtAnyWriteOfTheRecordsLeavesNoTemporaryFile) {
 
 // SIGKILL before the first line of the records, or at the first line, and
 // while the hot start is written: the next run, cold or continued from the
-// hot start as README says (INITIAL_CONDITION_FILE hs.h5 in place of the
+// hot start as docs/restarts.md says (INITIAL_CONDITION_FILE hs.h5 in place of the
 // hot-start cards), removes what the stop left and names it.
 TEST_F(StopLeftovers, WhatAKillLeavesGoesWithTheNextRunColdOrContinued) {
     struct kill_at {

@@ -326,7 +326,7 @@ TEST_F(StormForcing, ACoupledRunsWavesTakeTheirWindFromTheSpectrumRecordsNotTheM
     for (std::size_t t = 0; t < h.size(); ++t) {
         ASSERT_EQ(h[t].size(), 48u) << t;
         const float top = *std::max_element(h[t].begin(), h[t].end());
-        // the README's figures: 0.0017 m of a calm record, 0.015 m of record 3
+        // the figures of docs/coupled-runs.md: 0.0017 m of a calm record, 0.015 m of record 3
         if (t == 2)
             EXPECT_NEAR(top, 0.015f, 0.001f) << "2 h: the wind of record 3";
         else

@@ -157,7 +157,7 @@ std::vector<double> wind_setup(const std::vector<double>& eta, const std::vector
 // run writes them: the words that quote it, the run, the time and the
 // value, and the range the quoted figure stands for.
 struct storm_figure {
-    const char* doc;    // "README.md" or "docs/CARDS.md"
+    const char* doc;    // the file that states it: "docs/CARDS.md" or a topic file of docs/
     const char* words;  // the words that quote it
     const char* run;    // "on, wind", "on, no wind", "off, wind", "off, no wind"
     double t;           // h
@@ -191,9 +191,9 @@ const storm_figure figures[] = {
      0.105},
     {"docs/CARDS.md", "| off | pressure alone | 0.10 m | 0.13 m |", "off, no wind", 9, "most off", 0.125,
      0.135},
-    {"README.md", "the string's cells stand up to 1.56 m off their own inverse barometer", "on, wind", 9,
+    {"docs/wind-and-pressure.md", "the string's cells stand up to 1.56 m off their own inverse barometer", "on, wind", 9,
      "most off", 1.555, 1.565},
-    {"README.md", "with the correction off and the curve they stand within 0.14 m of it", "off, wind", 9,
+    {"docs/wind-and-pressure.md", "with the correction off and the curve they stand within 0.14 m of it", "off, wind", 9,
      "most off", 0.135, 0.145},
 };
 
@@ -216,8 +216,9 @@ std::size_t west_ghost(int j) {
 }
 
 TEST_F(StormWindBoundary, TheCorrectionTiltsTheStringByTheWindsSetUpAlongIt) {
-    const std::map<std::string, std::string> docs = {{"README.md", doc_text("README.md")},
-                                                     {"docs/CARDS.md", doc_text("docs/CARDS.md")}};
+    std::map<std::string, std::string> docs = {{"docs/CARDS.md", doc_text("docs/CARDS.md")}};
+    for (const storm_figure& f : figures)
+        if (!docs.contains(f.doc)) docs[f.doc] = doc_text(f.doc);
     for (const storm_figure& f : figures)
         EXPECT_NE(docs.at(f.doc).find(f.words), std::string::npos) << f.doc << " lacks: " << f.words;
     for (const char* words :

@@ -1,5 +1,5 @@
 // The salt of dry cells under rain and evaporation, and the solution-scheme
-// cards, run as a user runs them. The salt a run holds is counted as README
+// cards, run as a user runs them. The salt a run holds is counted as docs/numerics.md
 // "Three time levels" counts it from a hot start: sum A ((1 + b) h S - b h1
 // S1), b = 0.5 for a cell whose Restart/iwet equals its Restart/iwet1 when
 // the eighth value of Restart/clock is 2 (the last step was three-level),

@@ -1,4 +1,4 @@
-// The water and salt of three-level runs, counted as README "Three time
+// The water and salt of three-level runs, counted as docs/numerics.md "Three time
 // levels" counts them from a hot start, sum A ((1 + b) h - b h1) and
 // sum A ((1 + b) h S - b h1 S1), b = w/2 for a cell whose wet state the
 // last step kept (Restart/iwet equal to Restart/iwet1) when that step was
@@ -52,7 +52,7 @@ protected:
         return a;
     }
 
-    // README's count of the water (and, with `salt`, of the salt) the first
+    // docs/numerics.md's count of the water (and, with `salt`, of the salt) the first
     // n cells of the hot start hold, each of area `area`, weight w.
     double held(int n, double w, bool salt = false) {
         const std::size_t m = static_cast<std::size_t>(n);
@@ -140,7 +140,7 @@ TEST_F(ThreeLevelWater, AWeightOf06KeepsItsWater) {
     const double rain = balance(rain_in);
     ASSERT_GT(rain, 2.7e5);
     const double gained = held(200, 0.6) - 1.215e6;
-    // the balance lines' `Stored` is the change of README's count, b = 0.3
+    // the balance lines' `Stored` is the change of that count, b = 0.3
     EXPECT_NEAR(balance(stored_water), gained, 1.0e-6 * rain) << "m^3";
     // and both are the rain, to the rounding of the depths
     EXPECT_NEAR(gained, rain, 1.5e-5 * rain) << "m^3";

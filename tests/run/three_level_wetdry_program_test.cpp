@@ -1,5 +1,5 @@
 // The three-level time scheme where cells wet and dry, run as a user runs
-// it. The water a three-level run holds is counted as README "Three time
+// it. The water a three-level run holds is counted as docs/numerics.md "Three time
 // levels" counts it from a hot start: sum A ((1 + b) h - b h1), b = 0.5
 // for a cell whose wet state the last step kept (Restart/iwet equal to
 // Restart/iwet1) when that step was three-level (the eighth value of
@@ -74,7 +74,7 @@ protected:
     }
 
     // The water the first n cells of a hot start hold (each of area a), as
-    // README counts it: sum a ((1 + b) h - b h1).
+    // docs/numerics.md counts it: sum a ((1 + b) h - b h1).
     double held_water(const std::string& file, int n, double a) {
         const std::size_t m = static_cast<std::size_t>(n);
         const std::vector<float> h = end_array("h", m, file), h1 = end_array("h1", m, file);

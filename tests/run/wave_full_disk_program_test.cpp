@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
             1}),
     [](const ::testing::TestParamInfo<wave_cut>& info) { return info.param.name; });
 
-// The room a record asks for (README "A full disk"): its values and 8 KB
+// The room a record asks for (docs/restarts.md "A full disk"): its values and 8 KB
 // per dataset. The example's second record (six datasets, 316,192 bytes of
 // values) after the first (391,660 bytes of file) asks for the file to
 // reach 757,004 bytes: a limit of 740 KiB (757,760 bytes) takes it, one of

@@ -45,7 +45,7 @@ struct spectrum {
     int nd;
 };
 
-// The README's case: 0.04 to 0.40 Hz by 0.01 Hz, 35 bins of 5 deg.
+// The case of docs/wave-wind.md: 0.04 to 0.40 Hz by 0.01 Hz, 35 bins of 5 deg.
 spectrum readme_spectrum() {
     spectrum sp{{}, 35};
     for (int f = 0; f <= 36; ++f) sp.freqs.push_back(0.04f + 0.01f * static_cast<float>(f));
@@ -81,9 +81,9 @@ struct grid {
     float dx, depth;
 };
 
-// The README's grid: 100 x 6 cells of 50 m, 5 m deep.
+// The grid of docs/wave-wind.md: 100 x 6 cells of 50 m, 5 m deep.
 constexpr grid readme_grid{100, 6, 50.0f, 5.0f};
-// The README's swell: 0.015 m at 0.1 Hz, off the 0.01 and 0.02 m rules.
+// The swell of docs/wave-wind.md: 0.015 m at 0.1 Hz, off the 0.01 and 0.02 m rules.
 constexpr float readme_swell = 0.015f;
 
 class WaveWindDirection : public qel::runtest::program_fixture {
@@ -187,7 +187,7 @@ TEST_F(WaveWindDirection, WindAcrossTheGridBringsInTheSeaOfTheGridsWidth) {
         EXPECT_EQ(warns(across), c.named);
         EXPECT_FALSE(warns(against));
     }
-    // the figures of the README: 0.175 m at the boundary, 0.42 m at 5 km
+    // the figures of docs/wave-wind.md: 0.175 m at the boundary, 0.42 m at 5 km
     ASSERT_EQ(run_case(readme_grid, readme_swell, 20.0f, 90.0f), 0);
     EXPECT_NEAR(height(1, 3), 0.175f, 0.002f);
     EXPECT_NEAR(height(100, 3), 0.42f, 0.005f);
@@ -197,7 +197,7 @@ TEST_F(WaveWindDirection, WindAcrossTheGridBringsInTheSeaOfTheGridsWidth) {
 // The same wind along the march grows as the model's own law does, below
 // Young and Verhagen's fetch-limited curve at every fetch (the model ramps
 // its wind up over the first kilometre, U tanh(X / 1 km)), the fetch X of
-// cell I being I dx: the README's curve, 20 m/s over 5 m of water, is
+// cell I being I dx: the curve of docs/wave-wind.md, 20 m/s over 5 m of water, is
 // 0.089, 0.097, 0.150 and 0.502 m at 0.3, 1, 2 and 5 km (theirs 0.175,
 // 0.315, 0.439 and 0.665), 0.091 m at the seaward column; 15 m/s over 10 m
 // 0.048, 0.059, 0.119 and 0.502 m (theirs 0.131, 0.238, 0.334 and 0.519).
@@ -309,7 +309,7 @@ TEST_F(WaveWindDirection, TheGrowthCheckNamesTheSeaItBringsIn) {
     }
 }
 
-// A swell under the README's wind (20 m/s along I): the record's spectrum
+// A swell under the wind of docs/wave-wind.md (20 m/s along I): the record's spectrum
 // is what the wind sea starts from, by two thresholds of its height.
 // - Below 0.05 m the spectrum is replaced, swell and all, by the young
 //   wind-sea start spectrum: the seaward column holds that sea whatever the
