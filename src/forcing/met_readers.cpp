@@ -603,10 +603,12 @@ void met_file_judge(met_file_form form, met_stream& run, int nrows, int ncols, d
     met_stream s;
     // the very file the run reads
     s.name = run.name;
-    if (run.src && run.src->fd >= 0)
-        open_source(s, run.src, ow);
-    else
-        met_stream_open(s, run.name, ow);
+    try {
+        if (run.src && run.src->fd >= 0) open_source(s, run.src, ow);
+    } catch (const io_error&) {
+        s.close();
+    }
+    if (!s.is_open()) met_stream_open(s, run.name, ow);
     // the run says the end of the file when it reaches it
     s.on_end = [](const met_stream&, const std::string&) {};
     // a single file's first record lies at the run's start

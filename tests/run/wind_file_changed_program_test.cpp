@@ -168,4 +168,36 @@ TEST_F(WindFileChanged, AWindCacheAnotherRunWritesLeavesTheRunAsItRunsAlone) {
     EXPECT_EQ(differences(), "");
 }
 
+// The same for the flow-to-wave cache of a coupled run (Intpcoef_flwav.bin,
+// beside the card file): held by another run going, the run keeps the
+// coefficients in memory and writes the levels, velocities and waves of the
+// run alone.
+TEST_F(WindFileChanged, ACouplingCacheAnotherRunWritesLeavesTheRunAsItRunsAlone) {
+    copy_example("plane-beach", "plane_beach.qecards",
+                 {{"DURATION_RUN 3.0 hrs", "DURATION_RUN 0.3 hrs"},
+                  {"STEERING_INTERVAL 0.5 hrs", "STEERING_INTERVAL 0.1 hrs"},
+                  {"TIME_LIST_1 1 0.0 3.0 0.5", "TIME_LIST_1 1 0.0 0.3 0.1"}});
+    fs::create_directories(dir_ / "alone");
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename() != "alone") fs::copy(e.path(), dir_ / "alone" / e.path().filename(),
+                                                    fs::copy_options::recursive);
+    ASSERT_EQ(run_in("alone", "plane_beach.qecards"), 0);
+    ASSERT_TRUE(fs::exists(dir_ / "alone" / "Intpcoef_flwav.bin"));
+    hold("Intpcoef_flwav.bin");
+    ASSERT_EQ(run_in("", "plane_beach.qecards"), 0) << text("stdout.txt");
+    EXPECT_NE(text("stdout.txt")
+                  .find("Not saving flow-to-wave interpolation coefficients: Intpcoef_flwav.bin is in use by "
+                        "another run\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "Intpcoef_flwav.bin"));
+    for (const char* f : {"plane_beach_wse.h5", "plane_beach_vel.h5", "plane_beach_wave.h5",
+                          "waves/plane_beach_waves_out.h5"}) {
+        int code = 0;
+        const std::string d = testfiles::run_command(
+            "h5diff '" + (dir_ / "alone" / f).string() + "' '" + (dir_ / f).string() + "' 2>&1 | head -5", code);
+        EXPECT_EQ(d, "") << f;
+        EXPECT_EQ(code, 0) << f;
+    }
+}
+
 }  // namespace qel::runtest
