@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <span>
 
 #include "control/binary_records.hpp"
@@ -267,10 +268,20 @@ bool met_column_real(const std::string& line, int c1, int c2, int decimals, floa
 
 namespace {
 
+// A reader of the file of a descriptor, under the file's name.
+struct fd_reader {
+    std::ifstream file;
+    line_reader lines;
+    fd_reader(int fd, const std::string& name)
+        : file("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary), lines(file, name) {}
+};
+
 // The stream reads the file of `src` through a description of its own.
 void open_source(met_stream& s, const std::shared_ptr<met_source>& src, bool skip_header) {
+    auto r = std::make_shared<fd_reader>(src->fd, s.name);
+    if (!r->file.is_open()) throw io_error(io_error::kind::cannot_open, s.name, "Could not open file");
     s.src = src;
-    s.in = std::make_shared<line_reader>("/proc/self/fd/" + std::to_string(src->fd));
+    s.in = std::shared_ptr<line_reader>(r, &r->lines);
     if (skip_header) s.in->next();
 }
 
