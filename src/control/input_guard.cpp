@@ -438,6 +438,16 @@ void input_guard_check_output(const std::string& file, std::string_view what,
     remember_output(file, what, card, k);
 }
 
+bool input_guard_claim_shared(const std::string& file, std::string_view what) {
+    const std::string name(text_trimmed(file));
+    claim_fault fault;
+    // (a claim file that cannot be used ends the run below, as for any output)
+    if (!name.empty() && file_claim_take(name, &fault) == claim_answer::other_run && fault.claim_file.empty())
+        return false;
+    input_guard_check_output(file, what, std::vector<std::string>{});
+    return true;
+}
+
 void input_guard_check_written(const std::string& file, std::string_view what) {
     if (const auto in = input_that_is(file)) refuse_clash(file, what, in->name, in->what, {});
     claim_output(file, what, {});

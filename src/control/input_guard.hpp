@@ -77,6 +77,13 @@ void input_guard_check_output(const std::string& file, std::string_view what,
 void input_guard_check_output(const std::string& file, std::string_view what,
                               const std::vector<std::string>& card, std::string_view kind = {});
 
+// The check of a file that only saves later runs some work (an
+// interpolation cache) under a name that runs of other card files in the
+// folder share: as input_guard_check_output, except that where a run still
+// going holds the file the answer is false and nothing is claimed, so that
+// the caller goes on without writing it rather than ending the run.
+bool input_guard_claim_shared(const std::string& file, std::string_view what);
+
 // The check of a writer that knows no more than the name it writes (a
 // binary record file): against the inputs only, the owner of the name
 // having checked it against the other outputs; an input registered later is

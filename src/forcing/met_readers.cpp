@@ -1,9 +1,14 @@
 #include "forcing/met_readers.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <span>
 
 #include "control/binary_records.hpp"
@@ -17,7 +22,32 @@
 
 namespace qel {
 
+struct met_source {
+    int fd = -1;
+    struct stat opened {};
+    ~met_source() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 namespace {
+
+// The file of the stream is still what the run opened (see met_stream_open).
+void met_file_unchanged(const met_stream& s) {
+    if (!s.src || s.src->fd < 0) return;
+    struct stat now {};
+    if (::fstat(s.src->fd, &now) != 0) return;
+    const struct stat& was = s.src->opened;
+    if (now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
+        return;
+    diag_error("The meteorological file changed while the run read it: " + s.name,
+               "  It held " + std::to_string(was.st_size) +
+                   " bytes when the run opened it at its set-up, and holds " + std::to_string(now.st_size) +
+                   " now, written since",
+               "  The run reads it as it goes: change it only when no run reads it, or write the new file "
+               "under another name and rename it over this one (a run going on reads the file it opened)");
+}
 
 std::string column_text(const std::string& line, int c1, int c2) {
     std::string f;
@@ -56,6 +86,7 @@ std::string date_fault(int year, int month, int day, int hour, int minute) {
 // A record date no calendar has stops the run naming it and its line.
 void check_record_date(met_stream& s, int year, int month, int day, int hour, int minute) {
     if (date_fault(year, month, day, hour, minute).empty()) return;
+    met_file_unchanged(s);
     const std::string file = s.name;
     const long line = s.in->line_number();
     s.close();
@@ -64,12 +95,14 @@ void check_record_date(met_stream& s, int year, int month, int day, int hour, in
 
 // A record read whole, at `time`.
 void record_complete(met_stream& s, float time) {
+    met_file_unchanged(s);
     if (s.complete++ == 0) s.first_time = time;
     s.held_time = time;
 }
 
 // The end of the file (or a record cut short), said after the file is closed.
 void said_end(const met_stream& s, const std::string& title) {
+    met_file_unchanged(s);
     if (s.on_end)
         s.on_end(s, title);
     else
@@ -78,6 +111,7 @@ void said_end(const met_stream& s, const std::string& title) {
 
 [[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where,
                            const std::string& hint = {}) {
+    met_file_unchanged(s);
     const std::string file = s.name;
     s.close();
     if (hint.empty()) diag_error(what, "  File: " + file, "  " + where);
@@ -125,6 +159,7 @@ void record_follows(met_stream& s, float time, const std::string& what,
                     const std::string& hint = "  Put the records in the order of their times") {
     const std::string record = "record " + std::to_string(s.records + 1) + " (" + what + ")";
     if (s.records > 0 && !(time > s.last_time)) {
+        met_file_unchanged(s);
         const std::string file = s.name, before = s.last_record;
         s.close();
         diag_error("Meteorological records whose times do not increase: " + file,
@@ -161,6 +196,7 @@ bool ow_header(met_stream& s, const char* kind, int nrows, int ncols, double sta
     const bool sized = !column_text(line, 6, 9).empty() && !column_text(line, 16, 19).empty() &&
                        met_column_int(line, 6, 9, ni) && met_column_int(line, 16, 19, nj);
     if (sized && (ni != nrows || nj != ncols)) {
+        met_file_unchanged(s);
         const std::string file = s.name;
         s.close();
         diag_error(
@@ -230,10 +266,38 @@ bool met_column_real(const std::string& line, int c1, int c2, int decimals, floa
     return true;
 }
 
+namespace {
+
+// A reader of the file of a descriptor, under the file's name.
+struct fd_reader {
+    std::ifstream file;
+    line_reader lines;
+    fd_reader(int fd, const std::string& name)
+        : file("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary), lines(file, name) {}
+};
+
+// The stream reads the file of `src` through a description of its own.
+void open_source(met_stream& s, const std::shared_ptr<met_source>& src, bool skip_header) {
+    auto r = std::make_shared<fd_reader>(src->fd, s.name);
+    if (!r->file.is_open()) throw io_error(io_error::kind::cannot_open, s.name, "Could not open file");
+    s.src = src;
+    s.in = std::shared_ptr<line_reader>(r, &r->lines);
+    if (skip_header) s.in->next();
+}
+
+}  // namespace
+
 void met_stream_open(met_stream& s, const std::string& file, bool skip_header) {
     s.name = file;
     s.records = 0;
+    s.src.reset();
     try {
+        auto src = std::make_shared<met_source>();
+        src->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (src->fd >= 0 && ::fstat(src->fd, &src->opened) == 0 && S_ISREG(src->opened.st_mode) &&
+            ::access(("/proc/self/fd/" + std::to_string(src->fd)).c_str(), R_OK) == 0)
+            return open_source(s, src, skip_header);
+        // (no file of its own to check: read by name)
         s.in = std::make_shared<line_reader>(file);
         if (skip_header) s.in->next();
     } catch (const io_error& e) {
@@ -548,7 +612,14 @@ void met_file_judge(met_file_form form, met_stream& run, int nrows, int ncols, d
                     mat1<float>& p) {
     const bool ow = ow_form(form);
     met_stream s;
-    met_stream_open(s, run.name, ow);
+    // the very file the run reads
+    s.name = run.name;
+    try {
+        if (run.src && run.src->fd >= 0) open_source(s, run.src, ow);
+    } catch (const io_error&) {
+        s.close();
+    }
+    if (!s.is_open()) met_stream_open(s, run.name, ow);
     // the run says the end of the file when it reaches it
     s.on_end = [](const met_stream&, const std::string&) {};
     // a single file's first record lies at the run's start

@@ -31,9 +31,14 @@
 
 namespace qel {
 
+// The file a stream reads, as the run opened it: its descriptor, held to the
+// end of the run, and its size and time of last change then.
+struct met_source;
+
 // A meteorological text file kept open between records.
 struct met_stream {
     std::shared_ptr<line_reader> in;
+    std::shared_ptr<met_source> src;  // kept when the stream is closed, for the check below
     std::string name;
     std::vector<float> buf;   // one value block, in file order
     int records = 0;          // records begun (their header read)
@@ -59,6 +64,16 @@ struct met_stream {
 
 // Opens an existing file; `skip_header` drops its first line. The caller
 // has checked that the file exists.
+// The run reads the file as it goes, record by record, long after its
+// set-up read it through (met_file_judge): each record read, and each end
+// of the file met, is checked against the file as it was opened, so a file
+// written again or cut in place meanwhile ends the run rather than giving
+// it records of two files, or the end of a file it never judged:
+//   "The meteorological file changed while the run read it: <file>"
+//   "  It held <n> bytes when the run opened it at its set-up, and holds <m> now, written since"
+//   "  The run reads it as it goes: change it only when no run reads it, ..."
+// A file renamed over the name is not this file: the run goes on with the
+// file it opened.
 void met_stream_open(met_stream& s, const std::string& file, bool skip_header);
 
 // Ends the run when a record's date is one no calendar has (month 13, day 0,

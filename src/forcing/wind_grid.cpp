@@ -208,7 +208,15 @@ bool read_cache(const grid_geom& g, met_state& ms) {
 void write_cache(const grid_geom& g, const met_state& ms) {
     const int nt = g.ncells_total;
     const std::size_t np = static_cast<std::size_t>(ms.wgrid_ni) * static_cast<std::size_t>(ms.wgrid_nj);
-    input_guard_check_output(ms.intpcoef_file, "wind interpolation cache");
+    // A run of another card file in the folder writes it now: this run
+    // keeps its coefficients in memory.
+    if (!input_guard_claim_shared(ms.intpcoef_file, "wind interpolation cache")) {
+        diag_message("", " Not saving wind-to-flow interpolation coefficients: " + ms.intpcoef_file +
+                             " is in use by another run",
+                     "");
+        return;
+    }
+    diag_message("", " Saving wind-to-flow interpolation coefficients", "");
     try {
         binary_record_writer out(ms.intpcoef_file, byte_order::little);
         out.write_items(cache_format);
@@ -362,7 +370,6 @@ void wind_interp_coef(const grid_geom& g, met_state& ms) {
             ms.wgrid_cell(1, c) = ms.wgrid_cell(2, c) = 0;
             for (int a = 1; a <= 4; ++a) ms.wgrid_wt(a, c) = 0.0f;
         }
-        diag_message("", " Saving wind-to-flow interpolation coefficients", "");
         write_cache(g, ms);
     }
     ms.wgrid_outside = 0;

@@ -2,6 +2,7 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -102,7 +103,8 @@ long long first_extent(hid_t dset, int& rank) {
 
 // Cuts the dataset group at `path` to its steps before hrs; false when it
 // cannot.
-bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, kept_steps keep_as) {
+bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, kept_steps keep_as,
+               double& last_kept) {
     long long stored = 0, n = 0;
     std::vector<double> times;
     {
@@ -143,6 +145,7 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
         while (keep < n && times[static_cast<std::size_t>(keep)] < limit) ++keep;
     }
     if (keep == 0) return H5Ldelete(file, path.c_str(), H5P_DEFAULT) >= 0;
+    last_kept = std::max(last_kept, times[static_cast<std::size_t>(keep - 1)]);
 
     const kop_handle g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
     if (!g.ok()) return false;
@@ -369,7 +372,9 @@ void output_file_afresh(const std::string& file, bool compressed) {
 }
 
 void output_file_continue(const std::string& file, float hrs, float tol_hrs, kept_steps keep,
-                          bool compressed) {
+                          bool compressed, double* last_kept) {
+    double last = -std::numeric_limits<double>::infinity();
+    if (last_kept != nullptr) *last_kept = std::numeric_limits<double>::quiet_NaN();
     if (!existing_file(file)) return;
     const std::string tmp = temp_name(file);
     const temp_file_held held(tmp);  // (renamed over the file when complete)
@@ -386,9 +391,11 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
             std::vector<std::string> groups;
             dataset_groups(f.get(), "/", groups);
             ok = true;
-            for (const std::string& path : groups) ok = ok && cut_group(f.get(), path, hrs, tol_hrs, keep);
+            for (const std::string& path : groups)
+                ok = ok && cut_group(f.get(), path, hrs, tol_hrs, keep, last);
         }
     }
+    if (last_kept != nullptr) *last_kept = last;
     if (!ok) {
         fs::remove(tmp, ec);
         diag_error(

@@ -35,9 +35,12 @@ enum class kept_steps { single, pairs };
 // dataset left without steps goes. A file that is not there is
 // left alone; one that is not a model-data file, or whose datasets cannot be
 // cut, ends the run naming it. compressed: the datasets the run goes on
-// writing are compressed (as for output_file_afresh).
+// writing are compressed (as for output_file_afresh). *last_kept, when
+// asked, takes the time (h) of the last record kept in any of its datasets:
+// -infinity when none is kept, NaN when the file is not there.
 void output_file_continue(const std::string& file, float hrs, float tol_hrs,
-                          kept_steps keep = kept_steps::single, bool compressed = false);
+                          kept_steps keep = kept_steps::single, bool compressed = false,
+                          double* last_kept = nullptr);
 
 // The text time series a hot-started run goes on writing: each existing file
 // is cut before its first record at `hrs` or later (or less than `tol_hrs`

@@ -2,6 +2,7 @@
 // the final values of the dataset switches.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -254,14 +255,42 @@ void warn_unwritten_switches(const output_ctl& oc, const off_record& off) {
 }  // namespace
 
 void continue_output_files(output_ctl& oc, float start_hrs, float tol_hrs) {
-    for (const std::string& f : oc.kolf_files)
-        output_file_continue(f, start_hrs, tol_hrs, kept_steps::single, oc.kolf_compression != 0);
     // The files keep the records stamped before the limit, every one of them
     // written by the run continued (it wrote each listed time at the step
     // that reached it, the restart time's step at the latest). A record
     // carries its listed time in single precision.
     const double limit = static_cast<double>(start_hrs) - static_cast<double>(tol_hrs);
     const auto kept = [limit](double t) { return static_cast<double>(static_cast<float>(t)) < limit; };
+    for (const std::string& f : oc.kolf_files) {
+        double last = 0.0;
+        output_file_continue(f, start_hrs, tol_hrs, kept_steps::single, oc.kolf_compression != 0, &last);
+        if (std::isnan(last)) continue;
+        // A file that stops short of the hot start (a hot start of another
+        // run than the one that wrote it, one killed before it got there)
+        // would hold a gap, and records of two runs on either side of it.
+        std::vector<double> missing;
+        for (const out_group& grp : oc.groups) {
+            if (grp.file != f || !grp.writes) continue;
+            std::vector<double> m;
+            const int n = std::min(grp.ntimes, static_cast<int>(grp.times.size()));
+            for (int k = 0; k < n; ++k) {
+                const double t = grp.times[static_cast<std::size_t>(k)];
+                if (kept(t) && static_cast<double>(static_cast<float>(t)) > last) m.push_back(t);
+            }
+            if (m.size() > missing.size()) missing = m;
+        }
+        if (missing.empty()) continue;
+        const auto hrs = [](double h) { return free_number(static_cast<float>(h)); };
+        const std::size_t n = missing.size();
+        diag_warning("The output file holds no records of the run up to its hot start: " + f,
+                     "  Its last record before the hot-start time of " + hrs(start_hrs) + " hrs is " +
+                         (std::isinf(last) ? std::string("none") : "of " + hrs(last) + " hrs") +
+                         "; its time list asks for " + std::to_string(n) + (n == 1 ? " record" : " records") +
+                         " between them (" + hrs(missing.front()) +
+                         (n == 1 ? "" : " to " + hrs(missing.back())) + " hrs)",
+                     "  The run goes on after the gap: a hot start of another run than the one that wrote the "
+                     "file (or one that wrote fewer records) leaves one; start the run again to write it whole");
+    }
     for (out_group& grp : oc.groups) {
         const int n = std::min(grp.ntimes, static_cast<int>(grp.times.size()));
         grp.next_time = 1;

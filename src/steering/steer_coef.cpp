@@ -10,6 +10,7 @@
 #include "control/binary_records.hpp"
 #include "control/fixed_format.hpp"
 #include "control/io_error.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "grid/cell_checksum.hpp"
 #include "numerics/interp_coef_flwav.hpp"
@@ -126,8 +127,22 @@ bool read_flwav(const steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg) {
     return intp_coef_first_bad(set, g.ncells_total) == 0;
 }
 
+// A run of another card file in the folder writes the cache now: this run
+// keeps its coefficients in memory.
+bool cache_free(const std::string& file, const char* what) {
+    if (input_guard_claim_shared(file, std::string(what) + " interpolation cache")) {
+        diag_message(" ", std::string("Saving ") + what + " interpolation coefficients", " ");
+        return true;
+    }
+    diag_message(" ", std::string("Not saving ") + what + " interpolation coefficients: " + file +
+                          " is in use by another run",
+                 " ");
+    return false;
+}
+
 void write_flwav(const steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg) {
     const intp_coef& set = wg.coef_flwav;
+    if (!cache_free(sc.coef_file_flwav, "flow-to-wave")) return;
     try {
         binary_record_writer out(sc.coef_file_flwav, byte_order::little);
         write_header(out, flwav_format, g, sc, sc.extrap_flwav);
@@ -178,6 +193,7 @@ bool read_wavfl(const steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg, 
 }
 
 void write_wavfl(const steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg, const intp_coef_ij& set) {
+    if (!cache_free(sc.coef_file_wavfl, "wave-to-flow")) return;
     try {
         binary_record_writer out(sc.coef_file_wavfl, byte_order::little);
         write_header(out, wavfl_format, g, sc, sc.extrap_wavfl);
@@ -209,7 +225,6 @@ void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg, std
             interp_coef_tel2cart(g, w, sc.extrap_flwav, set, out);
         else if (g.ncells_poly > 0)
             interp_coef_poly2cart(g, w, sc.extrap_flwav, set, out);
-        diag_message(" ", "Saving flow-to-wave interpolation coefficients", " ");
         write_flwav(sc, g, wg);
     }
     // the wave cells outside every flow cell keep the wave grid's own bed
@@ -239,7 +254,6 @@ void intpcoef_wavfl_init(steer_ctrl& sc, const grid_geom& g, const wave_wgrid& w
         interp_coef_cart2tel(w, nt, nt, g.grid_origin, g.grid_angle, g.x, g.y, sc.extrap_wavfl, set, out);
     else if (g.ncells_poly > 0)
         interp_coef_cart2poly(w, nt, nt, g.x, g.y, sc.extrap_wavfl, set, out);
-    diag_message(" ", "Saving wave-to-flow interpolation coefficients", " ");
     write_wavfl(sc, g, wg, set);
 }
 
