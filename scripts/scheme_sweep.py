@@ -18,9 +18,13 @@ gives:
   exit      the exit status (a signal as SIGSEGV, a run stopped after
             --timeout seconds as TIMEOUT);
   water     the water the cells gained, counted from the hot start as README
-            "Three time levels" counts it, sum A ((1 + b) h - b h1) (b = w/2
-            for a cell whose Restart/iwet equals its Restart/iwet1 when the
-            eighth value of Restart/clock is 2, else 0), less the water of
+            "Three time levels" counts it, sum A ((1 + b) h - b h1) (for a
+            cell whose Restart/iwet equals its Restart/iwet1 when the eighth
+            value of Restart/clock is 2, b = w/2 where the last step had the
+            length of HYDRO_TIMESTEP, and w where it was shorter, a step
+            halved or repeated at half its length: the third value of
+            Restart/clock, the last step's length, below the fifteenth, the
+            base step; else b = 0), less the water of
             the start (the depths Restart/h1 of a hot start written after
             the first step of the example's default run), against the
             log's water in less water out (the end-of-run table "Water
@@ -214,6 +218,17 @@ def restart(hs, name):
         return np.array(f["Restart/" + name][()], dtype=float).ravel() if "Restart/" + name in f else None
 
 
+def form_weight(weight, clock):
+    """b of a cell that keeps its water in the three-level form after the
+    hot start's last step: w/2 after a step of HYDRO_TIMESTEP, w after a
+    shorter one (clock: the last step's length, its third value, against the
+    base step, its fifteenth), w held to a multiple of 2^-21 as the program
+    holds it."""
+    w = float((np.float32(4.0) + np.float32(weight)) - np.float32(4.0))
+    short = clock is not None and len(clock) >= 15 and clock[2] < clock[14] * (1.0 - 1.0e-9)
+    return w if short else w / 2.0
+
+
 def held(hs, area, weight):
     """Water and salt of the hot start hs as README counts them."""
     h, h1 = restart(hs, "h"), restart(hs, "h1")
@@ -221,7 +236,7 @@ def held(hs, area, weight):
     n = len(area)
     h, h1, iwet, iwet1 = h[:n], h1[:n], iwet[:n], iwet1[:n]
     three = clock is not None and len(clock) >= 8 and clock[7] == 2.0
-    b = np.where(three & (iwet == iwet1), weight / 2.0, 0.0)
+    b = np.where(three & (iwet == iwet1), form_weight(weight, clock), 0.0)
     water = float(np.sum(area * ((1 + b) * h - b * h1)))
     s, s1 = restart(hs, "sal"), restart(hs, "sal1")
     salt = None
