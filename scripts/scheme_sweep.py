@@ -18,9 +18,13 @@ gives:
   exit      the exit status (a signal as SIGSEGV, a run stopped after
             --timeout seconds as TIMEOUT);
   water     the water the cells gained, counted from the hot start as docs/numerics.md,
-            "Three time levels", counts it, sum A ((1 + b) h - b h1) (b = w/2
-            for a cell whose Restart/iwet equals its Restart/iwet1 when the
-            eighth value of Restart/clock is 2, else 0), less the water of
+            "Three time levels", counts it, sum A ((1 + b) h - b h1) (for a
+            cell whose Restart/iwet equals its Restart/iwet1 when the eighth
+            value of Restart/clock is 2, b = w/2 where the last step had the
+            length of HYDRO_TIMESTEP, and w where it was shorter, a step
+            halved or repeated at half its length: the third value of
+            Restart/clock, the last step's length, below the fifteenth, the
+            base step; else b = 0), less the water of
             the start (the depths Restart/h1 of a hot start written after
             the first step of the example's default run), against the
             log's water in less water out (the end-of-run table "Water
@@ -31,6 +35,20 @@ gives:
             sum A ((1 + b) h S - b h1 S1) against the end-of-run table "Salt
             balance of the run" (shares of the larger of in and out, or of
             the start's salt where no salt crossed a boundary);
+  sand      where the run moves sediment with GLOBAL_SEDIMENT_BALANCE ON
+            (the inlet-sed examples): the sand the run made, as a share of
+            the exchange of the last sediment balance table (its Cumulative
+            row: erosion and deposition over the morphologic factor, the
+            change of the load and the efflux), counted by the table (d
+            log: the Cumulative row's Storage + Net Efflux + (Erosion +
+            Deposition) / MORPH_ACCEL_FACTOR, its Balance and the rows after
+            Net together) and from the hot start (d hs: the bed against the
+            mesh's, sum (1 - porosity) A (zb + zb_low - zb0) over the factor,
+            zb0 the mean of the element's node depths in single precision as
+            the program forms it, plus the load of the water in each cell's
+            form, sum (1 + b) m - b m1, m = A h C / (beta rhos) of a wet
+            cell and the kept load L / rhos of a dry one, less that before
+            the first step, plus the table's efflux);
   speed     the largest speed of the run's records (m/s) and the largest
             ratio, record by record, of the run's largest speed to that of
             the same record of the example's default run (two levels, no
@@ -214,6 +232,17 @@ def restart(hs, name):
         return np.array(f["Restart/" + name][()], dtype=float).ravel() if "Restart/" + name in f else None
 
 
+def form_weight(weight, clock):
+    """b of a cell that keeps its water in the three-level form after the
+    hot start's last step: w/2 after a step of HYDRO_TIMESTEP, w after a
+    shorter one (clock: the last step's length, its third value, against the
+    base step, its fifteenth), w held to a multiple of 2^-21 as the program
+    holds it."""
+    w = float((np.float32(4.0) + np.float32(weight)) - np.float32(4.0))
+    short = clock is not None and len(clock) >= 15 and clock[2] < clock[14] * (1.0 - 1.0e-9)
+    return w if short else w / 2.0
+
+
 def held(hs, area, weight):
     """Water and salt of the hot start hs as docs/numerics.md counts them."""
     h, h1 = restart(hs, "h"), restart(hs, "h1")
@@ -221,7 +250,7 @@ def held(hs, area, weight):
     n = len(area)
     h, h1, iwet, iwet1 = h[:n], h1[:n], iwet[:n], iwet1[:n]
     three = clock is not None and len(clock) >= 8 and clock[7] == 2.0
-    b = np.where(three & (iwet == iwet1), weight / 2.0, 0.0)
+    b = np.where(three & (iwet == iwet1), form_weight(weight, clock), 0.0)
     water = float(np.sum(area * ((1 + b) * h - b * h1)))
     s, s1 = restart(hs, "sal"), restart(hs, "sal1")
     salt = None
@@ -235,6 +264,112 @@ def start_held(hs, area):
     step (the older level of a hot start written after it)."""
     h1, s1 = restart(hs, "h1")[:len(area)], restart(hs, "sal1")
     return float(np.sum(area * h1)), (float(np.sum(area * h1 * s1[:len(area)])) if s1 is not None else None)
+
+
+def sed_table(lines, cards):
+    """The last sediment balance table of the log: the sand the table says the
+    run made (Storage + Net Efflux + bed / factor of the Cumulative row), its
+    efflux and its exchange; with the porosity, sediment density and
+    morphologic factor of the run. None where the log has no table."""
+    head = [k for k, l in enumerate(lines) if "Sediment Balance Volumes" in l]
+    if not head:
+        return None
+    rows = {}
+    for l in lines[head[-1] + 2:]:
+        w = l[16:].split()
+        if len(l) < 16 or len(w) != 6:
+            break
+        try:
+            rows[l[:16].strip()] = [float(x) for x in w]
+        except ValueError:
+            break
+    if "Cumulative" not in rows:
+        return None
+    por = rho = None
+    for k, l in enumerate(lines):
+        if "Porosity:" in l:
+            por = float(l.split(":")[1].split()[0])
+            dens = [m for m in lines[:k] if "Density:" in m and "kg/m^3" in m]
+            rho = float(dens[-1].split(":")[1].split()[0]) if dens else None
+            break
+    mf = 1.0
+    for c in cards:
+        w = c.split()
+        if len(w) >= 2 and w[0].upper() == "MORPH_ACCEL_FACTOR":
+            mf = max(float(w[1]), 1.0)
+    s, e, ero, dep, bal, _ = rows["Cumulative"]
+    after = sum(rows[k][4] for k in ("Unscaled Load", "Bounded Conc.", "Bed Sorting") if k in rows)
+    return {"made": bal + after, "efflux": e, "exchange": (dep - ero) / mf + abs(s) + abs(e),
+            "porosity": por, "rhos": rho, "factor": mf}
+
+
+def mesh_bed(path):
+    """The start bed of each element of a 2dm mesh of triangles as the
+    program forms it: minus the mean of its node depths, in single
+    precision. None for another grid."""
+    if not path.endswith(".2dm"):
+        return None
+    z, elems = {}, []
+    for line in open(path):
+        w = line.split()
+        if w and w[0] == "ND":
+            z[int(w[1])] = np.float32(float(w[4]))
+        elif w and w[0] == "E3T":
+            elems.append([int(x) for x in w[2:5]])
+        elif w and w[0] == "E4Q":
+            return None
+    return np.array([-((z[a] + z[b] + z[c]) / np.float32(3.0)) for a, b, c in elems], dtype=float)
+
+
+def load_held(hs, area, weight, form=True):
+    """The sediment the water of the hot start holds (kg), in each cell's
+    form, sum (1 + b) m - b m1 (b as held() takes it), m = A h C / beta
+    summed over the classes for a wet cell, the kept load L for a dry one;
+    that of the older level (h1, Ctk1, btk1, iwet1) with form=None. None
+    without sediment."""
+    with h5py.File(hs, "r") as f:
+        if "Restart/Ctk" not in f:
+            return None
+    n = len(area)
+    nt = len(restart(hs, "h"))
+
+    def level(h, c, beta, wet):
+        nsed = len(c) // nt
+        c, beta = c.reshape(nsed, nt)[:, :n], beta.reshape(nsed, nt)[:, :n]
+        dry = restart(hs, "dry_load")
+        dry = dry.reshape(nsed, nt)[:, :n] if dry is not None else np.zeros((nsed, n))
+        m = np.where(wet[None, :n] != 0, area * h[:n] * c / np.where(beta == 0, 1.0, beta), dry)
+        return np.sum(m, axis=0)
+    iwet, iwet1 = restart(hs, "iwet")[:n], restart(hs, "iwet1")[:n]
+    m1 = level(restart(hs, "h1"), restart(hs, "Ctk1"), restart(hs, "btk1"), iwet1)
+    if form is None:
+        return float(np.sum(m1))
+    m = level(restart(hs, "h"), restart(hs, "Ctk"), restart(hs, "btk"), iwet)
+    clock = restart(hs, "clock")
+    three = clock is not None and len(clock) >= 8 and clock[7] == 2.0
+    b = np.where(three & (iwet == iwet1), form_weight(weight, clock), 0.0)
+    return float(np.sum((1 + b) * m - b * m1))
+
+
+def sand_held(hs, grid, area, weight, table):
+    """The hot start's part of the sand the run made (m^3 of solid): the bed
+    against the mesh's start bed over the morphologic factor, the load in
+    the cells' form and the table's efflux (less the load of the start,
+    summarise takes it off)."""
+    zb0 = mesh_bed(grid)
+    if table is None or zb0 is None or len(zb0) != len(area) or table["porosity"] is None or \
+            not table["rhos"]:
+        return None
+    n = len(area)
+    zb = restart(hs, "zb")[:n]
+    low = restart(hs, "zb_low")
+    if low is not None:
+        zb = zb + low[:n]
+    bed = float(np.sum((1.0 - table["porosity"]) * area * (zb - zb0)))
+    load = load_held(hs, area, weight)
+    if load is None:
+        return None
+    return bed / table["factor"] + load / table["rhos"] + table["efflux"]
 
 
 def table_value(lines, head, label):
@@ -399,18 +534,21 @@ def run_one(job):
     loglines = open(log, errors="replace").read().splitlines() if os.path.exists(log) else []
     row["water_log"] = balance(loglines, "Water balance of the run")
     row["salt_log"] = balance(loglines, "Salt balance of the run")
+    row["sand_log"] = sed_table(loglines, out)
     m = [l for l in loglines if "flow steps were accepted over" in l]
     row["steps"] = m[-1].split()[0] if m else ""
     m = [l for l in loglines if "attempts at a flow step were thrown away" in l]
     row["thrown"] = m[-1].split()[0] if m else "0"
     hs = os.path.join(run_dir, "sweep_end.h5")
-    row["hs"] = None
+    row["hs"] = row["sand_hs"] = None
     if os.path.exists(hs):
         try:
             area = cell_areas(os.path.join(run_dir, grid), hs)
-            row["hs"] = held(hs, area, weight_of(extra) if three or any(
-                c.startswith("IMPLICIT_WEIGHTING_FACTOR") for c in extra) else 1.0)
+            weight = weight_of(extra) if three or any(
+                c.startswith("IMPLICIT_WEIGHTING_FACTOR") for c in extra) else 1.0
+            row["hs"] = held(hs, area, weight)
             row["area"] = area
+            row["sand_hs"] = sand_held(hs, os.path.join(run_dir, grid), area, weight, row["sand_log"])
         except (OSError, KeyError) as e:
             row["hs_error"] = str(e)
     row["speeds"] = speeds(run_dir)
@@ -420,8 +558,8 @@ def run_one(job):
 
 
 def start_of(qel, src, work, ex):
-    """Water and salt before the first step: a run of one step of the example's
-    default cards with a hot start after it."""
+    """Water, salt and the water's sediment (kg) before the first step: a run
+    of one step of the example's default cards with a hot start after it."""
     folder, cardfile, _, grid, _ = EXAMPLES[ex]
     run_dir = os.path.join(work, ex, "start")
     if os.path.isdir(run_dir):
@@ -443,7 +581,8 @@ def start_of(qel, src, work, ex):
     hs = os.path.join(run_dir, "sweep_start.h5")
     if not os.path.exists(hs):
         return None
-    return start_held(hs, cell_areas(os.path.join(run_dir, grid), hs))
+    area = cell_areas(os.path.join(run_dir, grid), hs)
+    return start_held(hs, area) + (load_held(hs, area, 1.0, form=None),)
 
 
 def share(err, scale):
@@ -481,6 +620,12 @@ def summarise(row, start, ref):
         cols["salt_log"] = share(sl["error"], scale) if sl["error"] is not None else None
     else:
         cols["salt_hs"] = cols["salt_log"] = None
+    sd = row.get("sand_log")
+    cols["sand_log"] = cols["sand_hs"] = None
+    if sd is not None and sd["exchange"] > 0.0:
+        cols["sand_log"] = sd["made"] / sd["exchange"]
+        if row.get("sand_hs") is not None and start and len(start) > 2 and start[2] is not None:
+            cols["sand_hs"] = (row["sand_hs"] - start[2] / sd["rhos"]) / sd["exchange"]
     sp = row["speeds"]
     cols["vmax"] = max(sp.values()) if sp else None
     ratio = None
@@ -495,16 +640,16 @@ def summarise(row, start, ref):
     return cols
 
 
-HEAD = "%-16s %-34s %2s %-8s %11s %9s %9s %9s %9s %7s %7s %7s %6s %6s" % (
-    "example", "cards", "L", "exit", "water m3", "w hs", "w log", "s hs", "s log", "vmax", "x dflt", "steps",
-    "thrown", "secs")
+HEAD = "%-16s %-34s %2s %-8s %11s %9s %9s %9s %9s %9s %9s %7s %7s %7s %6s %6s" % (
+    "example", "cards", "L", "exit", "water m3", "w hs", "w log", "s hs", "s log", "d hs", "d log", "vmax",
+    "x dflt", "steps", "thrown", "secs")
 
 
 def line_of(row, cols):
-    return "%-16s %-34s %2d %-8s %11s %9s %9s %9s %9s %7s %7s %7s %6s %6.0f" % (
+    return "%-16s %-34s %2d %-8s %11s %9s %9s %9s %9s %9s %9s %7s %7s %7s %6s %6.0f" % (
         row["example"], row["variant"][:34], row["levels"], row["exit"], fmt(cols["water_gain"], "%.1f"),
         fmt(cols["water_hs"]), fmt(cols["water_log"]), fmt(cols["salt_hs"]), fmt(cols["salt_log"]),
-        fmt(cols["vmax"], "%.3f"), fmt(cols["ratio"], "%.2f"), row["steps"], row["thrown"], row["secs"])
+        fmt(cols["sand_hs"]), fmt(cols["sand_log"]), fmt(cols["vmax"], "%.3f"), fmt(cols["ratio"], "%.2f"), row["steps"], row["thrown"], row["secs"])
 
 
 def read_tsv(path):
@@ -527,20 +672,20 @@ def num(x):
 def summary(rows, title):
     """Per example and time levels: runs, runs not ending with status 0, the
     largest size of each error share and of the speed ratio."""
-    out = [title, "%-16s %2s %5s %5s %9s %9s %9s %9s %7s" % (
-        "example", "L", "runs", "fail", "|w hs|", "|w log|", "|s hs|", "|s log|", "x dflt")]
+    out = [title, "%-16s %2s %5s %5s %9s %9s %9s %9s %9s %9s %7s" % (
+        "example", "L", "runs", "fail", "|w hs|", "|w log|", "|s hs|", "|s log|", "|d hs|", "|d log|", "x dflt")]
     keys = sorted({(r["example"], r["levels"]) for r in rows.values()},
                   key=lambda k: (list(EXAMPLES).index(k[0]) if k[0] in EXAMPLES else 99, k[1]))
     for ex, lv in keys:
         rs = [r for r in rows.values() if r["example"] == ex and r["levels"] == lv]
 
         def top(col):
-            v = [abs(num(r[col])) for r in rs if num(r[col]) is not None]
+            v = [abs(num(r.get(col))) for r in rs if num(r.get(col)) is not None]
             return max(v) if v else None
-        out.append("%-16s %2s %5d %5d %9s %9s %9s %9s %7s" % (
+        out.append("%-16s %2s %5d %5d %9s %9s %9s %9s %9s %9s %7s" % (
             ex, lv, len(rs), sum(r["exit"] != "0" for r in rs), fmt(top("water_err_hotstart")),
             fmt(top("water_err_log")), fmt(top("salt_err_hotstart")), fmt(top("salt_err_log")),
-            fmt(top("vmax_over_default"), "%.2f")))
+            fmt(top("sand_err_hotstart")), fmt(top("sand_err_log")), fmt(top("vmax_over_default"), "%.2f")))
     return out
 
 
@@ -557,8 +702,9 @@ def compare(a, b):
         if x["exit"] != y["exit"]:
             why.append("exit %s -> %s" % (x["exit"], y["exit"]))
         for col, name in (("water_err_hotstart", "w hs"), ("water_err_log", "w log"),
-                          ("salt_err_hotstart", "s hs"), ("salt_err_log", "s log")):
-            p, q = num(x[col]), num(y[col])
+                          ("salt_err_hotstart", "s hs"), ("salt_err_log", "s log"),
+                          ("sand_err_hotstart", "d hs"), ("sand_err_log", "d log")):
+            p, q = num(x.get(col)), num(y.get(col))
             if p is not None and q is not None and max(abs(p), abs(q)) > 1e-6 and \
                     not (0.5 < (abs(q) + 1e-12) / (abs(p) + 1e-12) < 2.0):
                 why.append("%s %s -> %s" % (name, fmt(p), fmt(q)))
@@ -637,17 +783,19 @@ def main():
             "durations: " + ", ".join("%s %g h" % (e, hours[e]) for e in exs) +
             (" (skipped: " + "; ".join(skipped) + ")" if skipped else ""),
             "water m3: gained by the hot start's count; w hs / w log: hot start's and log's error, share of the "
-            "exchange; s hs / s log the salt's; vmax the largest speed of a record (m/s), x dflt its largest "
+            "exchange; s hs / s log the salt's; d hs / d log the sand's, share of the sediment table's "
+            "exchange; vmax the largest speed of a record (m/s), x dflt its largest "
             "ratio to the default run's record", HEAD]
     tsv = ["\t".join(["example", "cards", "levels", "exit", "water_gain_m3", "water_err_hotstart",
-                      "water_err_log", "salt_err_hotstart", "salt_err_log", "vmax", "vmax_over_default",
+                      "water_err_log", "salt_err_hotstart", "salt_err_log", "sand_err_hotstart",
+                      "sand_err_log", "vmax", "vmax_over_default",
                       "steps", "thrown", "secs"])]
     for r in rows:
         c = summarise(r, starts.get(r["example"]), ref.get(r["example"]))
         text.append(line_of(r, c))
         tsv.append("\t".join(str(x) for x in (
             r["example"], r["variant"], r["levels"], r["exit"], c["water_gain"], c["water_hs"], c["water_log"],
-            c["salt_hs"], c["salt_log"], c["vmax"], c["ratio"], r["steps"], r["thrown"], "%.1f" % r["secs"])))
+            c["salt_hs"], c["salt_log"], c["sand_hs"], c["sand_log"], c["vmax"], c["ratio"], r["steps"], r["thrown"], "%.1f" % r["secs"])))
     bad = [r for r in rows if r["exit"] != "0"]
     text.append("%d runs in %.0f s; %d did not end with status 0%s" % (
         len(rows), time.time() - t0, len(bad),
