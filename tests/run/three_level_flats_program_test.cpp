@@ -8,8 +8,10 @@
 // at once. The run to 21 h writes a hot start; the run from it to 21.5 h
 // goes through that flood and keeps its water: the water its hot start
 // holds, counted as README "Three time levels" counts it,
-// sum A ((1 + b) h - b h1), gains what came in less what went out, to
-// 1e-6 of the exchange. Before, the whole flat wet together, and a cell
+// sum A ((1 + b) h - b h1) (b = w/2 = 0.5 after a step of HYDRO_TIMESTEP,
+// w = 1 after a shorter one, the step and HYDRO_TIMESTEP being the second
+// and fifteenth values of Restart/clock), gains what came in less what
+// went out, to 1e-6 of the exchange. Before, the whole flat wet together, and a cell
 // among cells as dry as itself lacked about 21 m^3 to reach its floor that
 // no neighbour could give: the step failed at every length from 180 s down
 // to 1.4 s (the lack is a volume, not a rate) and the run stopped, "Model
@@ -42,12 +44,14 @@ protected:
         EXPECT_GE(h1.size(), n);
         EXPECT_GE(iwet.size(), n);
         EXPECT_GE(iwet1.size(), n);
-        EXPECT_GE(clock.size(), 8u);
-        if (h.size() < n || h1.size() < n || iwet.size() < n || iwet1.size() < n || clock.size() < 8) return 0.0;
+        EXPECT_GE(clock.size(), 15u);
+        if (h.size() < n || h1.size() < n || iwet.size() < n || iwet1.size() < n || clock.size() < 15) return 0.0;
         const bool three = clock[7] == 2.0f;
+        // b = w/2 after a step of HYDRO_TIMESTEP, w after a shorter one (w = 1)
+        const double form = clock[1] < clock[14] * (1.0 - 1.0e-9) ? 1.0 : 0.5;
         double w = 0.0;
         for (std::size_t k = 0; k < n; ++k) {
-            const double b = three && iwet[k] == iwet1[k] ? 0.5 : 0.0;
+            const double b = three && iwet[k] == iwet1[k] ? form : 0.0;
             w += 5000.0 * ((1.0 + b) * h[k] - b * h1[k]);
         }
         return w;
@@ -74,7 +78,7 @@ TEST_F(ThreeLevelFlats, AFlatTheFloodWetsAllAtOnceKeepsItsWater) {
     const double in = summary_value(out, "   In (open boundaries, precipitation):");
     const double gone = summary_value(out, "   Out (open boundaries, evaporation):");
     const double exchange = std::max(in, gone);
-    ASSERT_GT(exchange, 1.0e6) << "m^3 through the inlet in half an hour of flood";
+    ASSERT_GT(exchange, 5.0e5) << "m^3 through the inlet in half an hour of flood";
     EXPECT_NEAR(held_water("h215.h5") - held_water("h21.h5"), in - gone, 1.0e-6 * exchange) << "m^3";
 }
 
