@@ -301,7 +301,30 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
             const bool holds_none = water != nullptr && i <= g.ncells &&
                                     static_cast<std::size_t>(i) <= water->size() && iwet(i) == 1 &&
                                     at_floor(i) && !fed();
-            if (hi < hp.hdry || holds_none) {
+            // A three-level dry cell may hold less than the drying depth (it
+            // keeps the water of its storage term): wet, its continuity
+            // starts from that water, and what it lacks of its floor it
+            // draws from wet neighbours that hold water above theirs
+            // (drain_to_floor). A dry cell whose level the water beside it
+            // lifts wets only beside such a neighbour, wet in the last
+            // step: a flat that wet all at once had cells among cells as
+            // dry as they, whose lack no neighbour could give, and the step
+            // failed at every length (the lack is a volume, not a rate).
+            // The front crosses such a flat one ring of cells per step.
+            const auto donor_beside = [&] {
+                for (int k = 1; k <= g.ncface(i); ++k) {
+                    const int nb = g.cell2cell(k, i);
+                    if (nb >= 1 && nb <= g.ncells && fs.iwet1(nb) == 1 &&
+                        fs.p(nb) * flow_grav_inv - g.zb(nb) > hp.hmin)
+                        return true;
+                }
+                return false;
+            };
+            const bool lacks_donor = water == &fs.held_start && i <= g.ncells &&
+                                     static_cast<std::size_t>(i) <= water->size() &&
+                                     fs.iwet1.size() >= water->size() && fs.iwet1(i) == 0 &&
+                                     (*water)(i) < hp.hdry && !donor_beside();
+            if (hi < hp.hdry || holds_none || lacks_donor) {
                 iwet(i) = 0;
                 if (hi < hp.hmin) hi = hp.hmin;
             } else if (mode == 0) {

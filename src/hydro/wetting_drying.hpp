@@ -60,7 +60,11 @@ struct wetdry_work {
 // wet active cell dries as well where that water is below the drying depth,
 // or at it within the rounding of the cell's level (a cell the last step
 // left at its floor), unless a neighbour wet in the last step, holding
-// water above its own floor, stands above it and feeds it.
+// water above its own floor, stands above it and feeds it. With three
+// levels (`water` is flow_state::held_start) a dry active cell whose water
+// is below the drying depth wets only beside an active cell wet in the
+// last step that holds water above its floor, from which it can draw what
+// it lacks (drain_to_floor).
 void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links, flow_state& fs,
                  wetdry_work& work, int mode, const vec1<float>* water = nullptr);
 
