@@ -2,7 +2,7 @@
 //
 // A rerun of a case with other settings, killed before its first hot start,
 // leaves the hot start of the run before it beside its own files; continued
-// from that hot start as README says (INITIAL_CONDITION_FILE), it would go on
+// from that hot start as docs/restarts.md says (INITIAL_CONDITION_FILE), it would go on
 // in files whose last records lie before the records the time list asks for
 // up to the hot start: a gap, and the records of two runs on either side of
 // it. The run says so for each such model-data file, naming the gap; a run

@@ -7,7 +7,7 @@
 // 21.2 h the level beside them passes bed + 0.05 m across the whole flat
 // at once. The run to 21 h writes a hot start; the run from it to 21.5 h
 // goes through that flood and keeps its water: the water its hot start
-// holds, counted as README "Three time levels" counts it,
+// holds, counted as docs/numerics.md, "Three time levels", counts it,
 // sum A ((1 + b) h - b h1) (b = w/2 = 0.5 after a step of HYDRO_TIMESTEP,
 // w = 1 after a shorter one, the step and HYDRO_TIMESTEP being the second
 // and fifteenth values of Restart/clock), gains what came in less what
