@@ -73,12 +73,7 @@ TEST_F(HotStartGap, AContinuationWhoseFilesStopShortOfTheHotStartNamesTheGap) {
     };
     // the rerun alone, in alone/
     cards("0.05", false);
-    fs::create_directories(dir_ / "alone");
-    for (const char* f : {"basin.qecards", "basin.cart"}) fs::copy(dir_ / f, dir_ / "alone" / f);
-    ASSERT_EQ(std::system(("cd '" + (dir_ / "alone").string() + "' && '" + QEL_EXE +
-                           "' basin.qecards </dev/null >stdout.txt 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_EQ(run_alone({"basin.qecards", "basin.cart"}, "basin.qecards"), 0);
     for (const kill_case& r : rows) {
         SCOPED_TRACE(r.name);
         for (const char* f : {"hs.h5", "ic.h5", "basin_wse.h5", "basin_vel.h5"}) fs::remove(dir_ / f);

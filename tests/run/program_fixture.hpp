@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -298,6 +299,19 @@ protected:
         std::string edited = text.str();
         for (const auto& [from, to] : edits) edited = std::regex_replace(edited, std::regex(from), to);
         std::ofstream(dir_ / cards) << edited;
+    }
+
+    // Copies `files` of the scratch folder into its subfolder alone/ and
+    // runs qel there with `args`, as run does: the run left alone that a
+    // test compares the files of a stopped or disturbed run with.
+    int run_alone(std::initializer_list<const char*> files, const std::string& args, int timeout_s = 120) {
+        fs::create_directories(dir_ / "alone");
+        for (const char* f : files)
+            fs::copy(dir_ / f, dir_ / "alone" / f, fs::copy_options::overwrite_existing);
+        const std::string cmd = "cd '" + (dir_ / "alone").string() + "' && timeout " + std::to_string(timeout_s) +
+                                " '" + QEL_EXE + "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
 
     // Runs qel with `args`; returns the exit status. A run that hangs is

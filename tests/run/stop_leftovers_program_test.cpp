@@ -103,12 +103,7 @@ TEST_F(StopLeftovers, ATemporaryNameAnotherUserTakesAfterTheSetUpIsPassedOver) {
     };
     const auto edits = basin_with_hot_starts("0.5", "0.25", "0.25");
     copy_example("basin", "basin.qecards", edits);
-    fs::create_directories(dir_ / "alone");
-    for (const char* f : {"basin.qecards", "basin.cart"}) fs::copy(dir_ / f, dir_ / "alone" / f);
-    ASSERT_EQ(std::system(("cd '" + (dir_ / "alone").string() + "' && '" + QEL_EXE +
-                           "' basin.qecards </dev/null >stdout.txt 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_EQ(run_alone({"basin.qecards", "basin.cart"}, "basin.qecards"), 0);
     for (const planted& r : rows) {
         SCOPED_TRACE(r.name);
         for (const auto& e : fs::directory_iterator(dir_))

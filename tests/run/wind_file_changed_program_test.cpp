@@ -62,9 +62,7 @@ protected:
                        wind_cards + "HOT_START_FILE hs.h5\nHOT_START_INTERVAL 0.5 hrs\nEND_PARAMETERS"}});
         write("met.txt", wind_file(8.0));
         write("other.txt", wind_file(-8.0));
-        fs::create_directories(dir_ / "alone");
-        for (const char* f : {"basin.qecards", "basin.cart", "met.txt"}) fs::copy(dir_ / f, dir_ / "alone" / f);
-        ASSERT_EQ(run_in("alone", "basin.qecards"), 0);
+        ASSERT_EQ(run_alone({"basin.qecards", "basin.cart", "met.txt"}, "basin.qecards"), 0);
     }
 
     std::string text(const std::string& name) const { return testfiles::file_text(dir_ / name); }
