@@ -1,6 +1,7 @@
 // Reading the records of a model-data dataset in the end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <hdf5.h>
 
 #include <cmath>
@@ -79,6 +80,16 @@ inline std::vector<float> restart_array(const std::filesystem::path& file, const
     }
     H5Fclose(f);
     return out;
+}
+
+// restart_array with at least n values: a shorter or missing array fails
+// the test and reads as n zeros, so that the caller's loops stay in range.
+inline std::vector<float> restart_array_of(const std::filesystem::path& file, const std::string& name,
+                                           std::size_t n) {
+    std::vector<float> a = restart_array(file, name);
+    EXPECT_GE(a.size(), n) << file << ": Restart/" << name;
+    if (a.size() < n) a.assign(n, 0.0f);
+    return a;
 }
 
 // The water levels and atmospheric pressures of a grid's first column (a

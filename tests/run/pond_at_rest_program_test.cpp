@@ -69,11 +69,9 @@ class PondAtRest : public program_fixture, public ::testing::WithParamInterface<
 protected:
     PondAtRest() : program_fixture("qel_pond_rest_") {}
 
+    // The hot start's array, n values at least.
     std::vector<float> end_array(const std::string& name, std::size_t n) {
-        std::vector<float> a = restart_array(dir_ / "end.h5", name);
-        EXPECT_GE(a.size(), n) << name;
-        if (a.size() < n) a.assign(n, 0.0f);
-        return a;
+        return qel::runtest::restart_array_of(dir_ / "end.h5", name, n);
     }
 };
 

@@ -45,11 +45,9 @@ class ThreeLevelWater : public qel::runtest::program_fixture {
 protected:
     ThreeLevelWater() : program_fixture("qel_threewater_") {}
 
+    // The hot start's array, n values at least.
     std::vector<float> end_array(const std::string& name, std::size_t n) {
-        std::vector<float> a = qel::runtest::restart_array(dir_ / "end.h5", name);
-        EXPECT_GE(a.size(), n) << name;
-        if (a.size() < n) a.assign(n, 0.0f);
-        return a;
+        return qel::runtest::restart_array_of(dir_ / "end.h5", name, n);
     }
 
     // docs/numerics.md's count of the water (and, with `salt`, of the salt) the first

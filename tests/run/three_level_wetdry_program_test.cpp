@@ -67,10 +67,7 @@ protected:
 
     // The hot start's array, n values at least.
     std::vector<float> end_array(const std::string& name, std::size_t n, const std::string& file = "end.h5") {
-        std::vector<float> a = qel::runtest::restart_array(dir_ / file, name);
-        EXPECT_GE(a.size(), n) << name;
-        if (a.size() < n) a.assign(n, 0.0f);
-        return a;
+        return qel::runtest::restart_array_of(dir_ / file, name, n);
     }
 
     // The water the first n cells of a hot start hold (each of area a), as
