@@ -2,6 +2,7 @@
 #include "io/output_summary.hpp"
 
 #include <fstream>
+#include <map>
 
 #include "control/fatal.hpp"
 #include "control/input_guard.hpp"
@@ -384,20 +385,22 @@ TEST_F(OutputSetup, HotStartKeepsTheModelDataFilesTheDebugFileGoesEveryTime) {
     cards("TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\n");
     const std::string sol = env_.flow_path + "run1_sol.h5", wse = env_.flow_path + "run1_wse.h5",
                       diag = env_.flow_path + "run1_diag.h5", other = env_.flow_path + "run1_vel.h5";
-    std::string old;
-    for (const std::string& f : {sol, wse, diag, other}) old = earlier_run_file(f);
+    // each file's own bytes: a group's header holds the second it was made,
+    // so files made a second apart differ
+    std::map<std::string, std::string> old;
+    for (const std::string& f : {sol, wse, diag, other}) old[f] = earlier_run_file(f);
     env_.cold_start = false;
     init_output_files(oc_, env_);
-    EXPECT_EQ(file_text(sol), old);
-    EXPECT_EQ(file_text(wse), old);
+    EXPECT_EQ(file_text(sol), old[sol]);
+    EXPECT_EQ(file_text(wse), old[wse]);
     EXPECT_FALSE(std::filesystem::exists(diag));
     env_.cold_start = true;
     init_output_files(oc_, env_);
     EXPECT_TRUE(empty_model_data_file(wse));
     // the velocity group writes nothing, nor does a run of version 3.8 or
     // later write the solution file (without CELL_AREA_OUTPUT)
-    EXPECT_EQ(file_text(other), old);
-    EXPECT_EQ(file_text(sol), old);
+    EXPECT_EQ(file_text(other), old[other]);
+    EXPECT_EQ(file_text(sol), old[sol]);
 }
 
 TEST_F(OutputSetup, OutputFileThatCannotBeRemovedStopsTheRunNamingIt) {
