@@ -5,6 +5,7 @@ with TEMPORAL_SCHEME THREE-LEVEL, and reports what each run kept:
     scripts/scheme_sweep.py [--qel build/qel] [--out build/scheme-sweep] [-j 4]
                             [--examples basin,inlet,...] [--only REGEX]
                             [--hours EXAMPLE=H ...] [--keep]
+                            [--two-only | --three-only]
 
 Not part of CI: a change that touches the schemes, the time levels, wetting
 and drying, rain or salinity runs it before and after (on the reference
@@ -727,6 +728,8 @@ def main():
     ap.add_argument("--examples", default=",".join(EXAMPLES))
     ap.add_argument("--only", default=None, help="only the variants whose name matches this regex")
     ap.add_argument("--two-only", action="store_true", help="no THREE-LEVEL runs")
+    ap.add_argument("--three-only", action="store_true",
+                    help="THREE-LEVEL runs only (and the default two-level run, the speeds' reference)")
     ap.add_argument("--hours", nargs="*", default=[], help="EXAMPLE=HOURS, another duration")
     ap.add_argument("--timeout", type=float, default=900.0, help="seconds a run may take")
     ap.add_argument("--keep", action="store_true", help="keep each run's folder")
@@ -761,7 +764,8 @@ def main():
     jobs = []
     for e in exs:
         for name, cards in vs:
-            for three in ((False,) if a.two_only else (False, True)):
+            levels = (False,) if a.two_only else (True,) if a.three_only and name != "default" else (False, True)
+            for three in levels:
                 jobs.append((qel, src[e], work, e, name, cards, three, hours[e], a.timeout, a.keep))
     t0 = time.time()
     print("scheme_sweep: %d runs of %s with -j %d in %s" % (len(jobs), qel, a.j, work), flush=True)

@@ -131,13 +131,10 @@ struct flow_ctrl : solver_ctrl {
     float tcoef_older = 0.0f;     // ... of the second previous level
     // Whether the step in hand (levels_kept) and the last completed step
     // (levels_before) are three-level steps of a three-level run (2) or
-    // two-level ones (1): the first step and a step after a change of the
-    // time step are two-level (step_time_levels).
+    // two-level ones (1): the run's first step is two-level, every later one
+    // three-level (step_time_levels).
     int levels_kept = 1;
     int levels_before = 1;
-    // Times the step in hand was computed again at half its length
-    // (recalc_step_time; 0 from advance_time).
-    int step_retries = 0;
     float weighting = -1.0f;      // three-level weighting; -1 = two-level scheme
     res_tolerances res_tol;       // convergence thresholds
     float res_rel_p = 0.5f;       // required reduction of the pressure residual

@@ -76,7 +76,6 @@ bool recalc_step_time(flow_ctrl& fc) {
     const double t_old = fc.timesecs_dbl;
     const double dt_old = fc.dtime_dbl;
     ++fc.ndt_halvings;
-    ++fc.step_retries;
     fc.time_levels = 1;
     fc.nstep_same_dt = 1;
     const double dt = fc.dtime_base / std::ldexp(1.0, fc.ndt_halvings);
@@ -122,8 +121,17 @@ void flow_recalculate(model& m, const recalc_dump& dump, double first) {
     restore_flow(g, fs);
     restore_transport(m);
 
-    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0, water_held_at_start(g, m.ctrl, fs));
-    dry_cells_keep_depth(g, m.ctrl, m.hydro.hmin, fs);
+    // A three-level run's attempt sets the step's wet/dry state from the
+    // restored one, as the step's first attempt did (step_forcing). Set here
+    // as well, it was set twice from the start, and the second time wet again
+    // a cell the first had dried at its floor (it holds no water above it,
+    // (1 + b1) h1 - b1 h2 at or below the drying depth, and nothing feeds it):
+    // its storage terms then asked for the water it lacks, the same at every
+    // length of the step, and the step failed down to its shortest.
+    if (!(m.ctrl.weighting > 1.0e-4f)) {
+        flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0, water_held_at_start(g, m.ctrl, fs));
+        dry_cells_keep_depth(g, m.ctrl, m.hydro.hmin, fs);
+    }
     flux_face_fluxes(g, m.bnd, fs);
     struct_flow(g, m.hydro.hmin, fs, m.structs);
     flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, fs);

@@ -77,7 +77,6 @@ void advance_time(flow_ctrl& fc) {
     fc.timesecs_dbl += fc.dtime_dbl;
     fc.timesecs = static_cast<float>(fc.timesecs_dbl);
     ++fc.nstep_same_dt;
-    fc.step_retries = 0;
     fc.timehrs = fc.timesecs / 3600.0f;
     fc.ramp = ramp_cosine(fc.timehrs, fc.ramp_duration);
     const bool level2 = fc.nstep + fc.nstep_before > 1;  // a second previous level exists
@@ -89,25 +88,22 @@ void step_time_levels(const grid_geom& g, flow_ctrl& fc, flow_state& fs) {
     if (!(fc.weighting > 1.0e-4f)) return;
     const int n = g.ncells;
     // Every step after the run's first is three-level, also the step after
-    // a change of its length (a step repeated at half its length, or one
-    // doubled back): each cell keeps its water in the form its wet states
-    // give it (b of the step's length, form_weight), and the storage terms
-    // carry it on from the last step's forms, so that the terms of a cell
-    // sum over any run of steps to the change of its water. With the plain
-    // two-level terms h - h1 in the step after a change, the water moved by
-    // b (h - h1) - b1 (h1 - h2), which the balance lines did not see. A step
-    // repeated twice or more (halved to a quarter of its length or less)
-    // still takes the plain terms, the cells keeping their forms: with the
-    // three-level ones the last step's change, carried on within a step a
-    // quarter of its length or less, kept steps of 900 s on a mesh failing
-    // down to 7 s. The water such a step moves is in the balance lines'
-    // `Stored` and error (wb_step_sums and the salt's balance take each
-    // cell's form in every step of a three-level run).
+    // a change of its length (a step repeated at half its length, once or
+    // more, or one doubled back): each cell keeps its water in the form its
+    // wet states give it (b of the step's length, form_weight), and the
+    // storage terms carry it on from the last step's forms, so that the
+    // terms of a cell sum over any run of steps to the change of its water.
+    // With the plain two-level terms h - h1 the water moved by
+    // b (h - h1) - b1 (h1 - h2), made or lost where the cells' levels were
+    // changing (a step of the small inlet in 900 s steps repeated twice made
+    // 104,600 m^3). A step repeated is computed from the wet states its
+    // first attempt started from (flow_recalculate): started from cells wet
+    // again at their floor with less water than the floor, its storage terms
+    // asked for water no shorter step could bring.
     const bool three = fc.nstep + fc.nstep_before > 1;  // a second previous level exists
-    const bool plain = three && fc.step_retries >= 2;
     const bool before = fc.levels_before == 2;
     fc.levels_kept = three ? 2 : 1;
-    fc.time_levels = !plain && (three || before) ? 2 : 1;
+    fc.time_levels = three || before ? 2 : 1;
     const std::size_t size = static_cast<std::size_t>(n);
     if (fs.tb.size() != size) fs.tb.resize(size);
     const bool flags = fs.iwet1.size() >= size;
