@@ -3,9 +3,10 @@
 // sum A ((1 + b) h S - b h1 S1), b = w/2 for a cell whose wet state the
 // last step kept (Restart/iwet equal to Restart/iwet1) when that step was
 // three-level (the eighth value of Restart/clock is 2), else 0 (w for a
-// last step shorter than HYDRO_TIMESTEP; every case here ends at it); and by the
-// balance lines of the run (WATER_BALANCE ON), whose `Stored` is the
-// change of that sum. Each case is one a user makes with the cards alone:
+// last step, the clock's second value, shorter than HYDRO_TIMESTEP, its
+// 15th); and by the balance lines of the run (WATER_BALANCE ON), whose
+// `Stored` is the change of that sum. Each case is one a user makes with
+// the cards alone:
 //
 // - a rewet column: a closed basin of 30 x 10 cells of 50 m, 3.0 - 3.5 i/29
 //   m deep (i = 0 at the west end), under a wind from the east that dries
@@ -21,6 +22,15 @@
 //   terms, and the water moved by b times the change of the depths'
 //   change, which the balance lines did not see: 1,648 m^3 made (6.1e-3 of
 //   the rain) by the hot start's count, the balance's error -1.4 m^3.
+// - a step repeated twice: the small inlet of scripts/make_inlet_2dm.py in
+//   steps of 900 s, 16.5 h. Its step at 16.25 h failed at 900 and 450 s:
+//   the repeated attempts set the wet/dry state twice from the step's
+//   start, and the second time wet again flats cells the first had dried
+//   at their floor, whose storage terms asked for water no shorter step
+//   could bring; at 225 s it took the plain two-level terms and made
+//   104,600 m^3 (9e-3 of the water in), in the balance lines too. Now its
+//   attempts start from the wet states its first one started from, and it
+//   is accepted at 450 s.
 // - a weight of 0.6: the basin example with IMPLICIT_WEIGHTING_FACTOR 0.6.
 //   Before, the storage weights t0 = 1.3f and t1 = 1.6f missed t1 = t0 + t2
 //   by a float's rounding, 6e-8 of the basin's water a step: `Stored` lay
@@ -29,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,14 +56,14 @@ class ThreeLevelWater : public qel::runtest::program_fixture {
 protected:
     ThreeLevelWater() : program_fixture("qel_threewater_") {}
 
-    // The hot start's array, n values at least.
-    std::vector<float> end_array(const std::string& name, std::size_t n) {
-        return qel::runtest::restart_array_of(dir_ / "end.h5", name, n);
+    // The hot start's array (of `file`), n values at least.
+    std::vector<float> end_array(const std::string& name, std::size_t n, const std::string& file = "end.h5") {
+        return qel::runtest::restart_array_of(dir_ / file, name, n);
     }
 
     // docs/numerics.md's count of the water (and, with `salt`, of the salt) the first
-    // n cells of the hot start hold, each of area `area`, weight w.
-    double held(int n, double w, bool salt = false) {
+    // n cells of the hot start hold, each of area `cell`, weight w.
+    double held(int n, double w, bool salt = false, double cell = area) {
         const std::size_t m = static_cast<std::size_t>(n);
         const std::vector<float> h = end_array("h", m), h1 = end_array("h1", m);
         const std::vector<float> iwet = end_array("iwet", m), iwet1 = end_array("iwet1", m);
@@ -63,12 +74,12 @@ protected:
             s1 = end_array("sal1", m);
         }
         const bool three = clock[7] == 2.0f;
-        // b = w/2 after a step of HYDRO_TIMESTEP (w after a shorter one)
-        EXPECT_EQ(clock[3], clock[14]) << "the last step's length";
+        // b = w/2 after a step of HYDRO_TIMESTEP, w after a shorter one
+        const double form = clock[1] < clock[14] ? w : w / 2.0;
         double sum = 0.0;
         for (std::size_t k = 0; k < m; ++k) {
-            const double b = three && iwet[k] == iwet1[k] ? w / 2.0 : 0.0;
-            sum += area * ((1.0 + b) * h[k] * s[k] - b * h1[k] * s1[k]);
+            const double b = three && iwet[k] == iwet1[k] ? form : 0.0;
+            sum += cell * ((1.0 + b) * h[k] * s[k] - b * h1[k] * s1[k]);
         }
         return sum;
     }
@@ -90,6 +101,7 @@ protected:
 
 constexpr const char* stored_water = "   Stored (change of storage):";
 constexpr const char* rain_in = "   In (open boundaries, precipitation):";
+constexpr const char* water_out = "   Out (open boundaries, evaporation):";
 
 TEST_F(ThreeLevelWater, ARewetColumnKeepsItsWaterAndSalt) {
     constexpr int nx = 30, ny = 10, n = nx * ny;
@@ -120,18 +132,70 @@ TEST_F(ThreeLevelWater, ARewetColumnKeepsItsWaterAndSalt) {
         EXPECT_NEAR(s[static_cast<std::size_t>(k)], 30.0f, 1.0e-3f) << "cell " << k + 1;
 }
 
-TEST_F(ThreeLevelWater, ARepeatedStepKeepsItsWater) {
-    run_basin("MATRIX_SOLVER SIP\n");
-    // the case holds a step computed again at half its length
-    const std::vector<std::string> log = lines("QEL_DIAG.txt");
-    ASSERT_NE(find(log, " 1 of 363 attempts at a flow step were thrown away and repeated at a shorter step:"),
-              -1);
-    const double rain = balance(rain_in);
-    ASSERT_GT(rain, 2.7e5);
-    const double gained = held(200, 1.0) - 1.215e6;
-    EXPECT_NEAR(gained, rain, 1.0e-5 * rain) << "m^3";
-    EXPECT_NEAR(balance(stored_water), gained, 1.0e-6 * rain) << "m^3";
+// A case whose steps are computed again at a shorter length, `cells`
+// cells of `cell` m^2 each, and the text of the log line that says how
+// many.
+struct repeat_case {
+    const char* name;
+    int cells;
+    double cell;
+    const char* repeated;
+};
+
+void PrintTo(const repeat_case& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class ThreeLevelRepeat : public ThreeLevelWater, public ::testing::WithParamInterface<repeat_case> {
+protected:
+    // The small inlet in steps of 900 s, three levels, to a hot start
+    // `file` at `hours`.
+    int run_small_inlet(const std::string& hours, const std::string& file) {
+        copy_example("inlet", "inlet.qecards",
+                     {{"DURATION_RUN [^\n]*", "DURATION_RUN " + hours + " hrs"},
+                      {"END_PARAMETERS",
+                       "TEMPORAL_SCHEME THREE-LEVEL\nHYDRO_TIMESTEP 900 sec\nWATER_BALANCE "
+                       "ON\nHOT_START_TIME " +
+                           hours + "\nHOT_START_FILE " + file + "\nEND_PARAMETERS"}});
+        return run("inlet.qecards", 120);
+    }
+};
+
+TEST_P(ThreeLevelRepeat, ARepeatedStepKeepsItsWater) {
+    const repeat_case& c = GetParam();
+    double start = 1.215e6;  // the water before the first step
+    if (std::string(c.name) == "Basin") {
+        run_basin("MATRIX_SOLVER SIP\n");
+    } else {
+        int code = 0;
+        const std::string made = qel::testfiles::make_inlet_mesh(dir_ / "inlet.2dm", code);
+        ASSERT_EQ(code, 0) << made;
+        // the depths before the first step: h1 of a hot start after it
+        ASSERT_EQ(run_small_inlet("0.25", "start.h5"), 0) << (dir_ / "stdout.txt");
+        const std::size_t n = static_cast<std::size_t>(c.cells);
+        const std::vector<float> h1 = end_array("h1", n, "start.h5");
+        start = 0.0;
+        for (std::size_t k = 0; k < n; ++k) start += c.cell * h1[k];
+        ASSERT_EQ(run_small_inlet("16.5", "end.h5"), 0) << (dir_ / "stdout.txt");
+    }
+    // the case holds steps computed again at a shorter length
+    const std::vector<std::string> log = lines("QEL_DIAG.txt");
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find(c.repeated) != std::string::npos;
+    })) << c.repeated;
+    const double in = balance(rain_in), out = balance(water_out);
+    ASSERT_GT(in, 2.7e5);
+    const double gained = held(c.cells, 1.0, false, c.cell) - start;
+    EXPECT_NEAR(gained, in - out, 1.0e-5 * in) << "m^3";
+    EXPECT_NEAR(balance(stored_water), gained, 1.0e-6 * in) << "m^3";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreeLevelRepeat,
+    ::testing::Values(repeat_case{"Basin", 200, area, " 1 of 363 attempts at a flow step were thrown away"},
+                      repeat_case{"SmallInletIn900sSteps", 1500, 5000.0,
+                                  " attempts at a flow step were thrown away"}),
+    [](const ::testing::TestParamInfo<repeat_case>& i) { return std::string(i.param.name); });
 
 TEST_F(ThreeLevelWater, AWeightOf06KeepsItsWater) {
     run_basin("IMPLICIT_WEIGHTING_FACTOR 0.6\n");
