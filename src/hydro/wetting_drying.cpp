@@ -284,10 +284,21 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
             // neither it nor its neighbours held.
             // A cell at its floor that a wet neighbour above it feeds (water
             // passing through it, as from a pond draining over a flat)
-            // stays wet.
-            const auto at_floor = [&](int c) {
+            // stays wet. In a step computed again at a shorter length
+            // (three levels) such a cell that holds less than the drying
+            // depth dries: wet, its storage term carried on the fall of its
+            // older levels below its floor, a volume that no step is short
+            // enough to bring through its faces, and the step failed at
+            // every length. Dry, it keeps its water (dry_cells_keep_depth)
+            // beside a neighbour that stays wet: wet in the last step, at
+            // least the drying depth deep and holding water above its floor.
+            const auto rounding = [&](int c) {
                 const float lc = fs.p(c) * flow_grav_inv;
-                return (*water)(c) < hp.hdry + 1.0e-6f * std::max({1.0f, std::fabs(lc), std::fabs(g.zb(c))});
+                return 1.0e-6f * std::max({1.0f, std::fabs(lc), std::fabs(g.zb(c))});
+            };
+            const auto at_floor = [&](int c) { return (*water)(c) < hp.hdry + rounding(c); };
+            const auto below_floor = [&](int c) {
+                return work.repeated_step && water == &fs.held_start && (*water)(c) < hp.hdry - rounding(c);
             };
             const auto fed = [&] {
                 if (fs.iwet1.size() < water->size()) return false;
@@ -298,9 +309,18 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
                 }
                 return false;
             };
+            const auto donor_stays = [&] {
+                for (int k = 1; k <= g.ncface(i); ++k) {
+                    const int nb = g.cell2cell(k, i);
+                    if (nb >= 1 && nb <= g.ncells && fs.iwet1(nb) == 1 &&
+                        fs.p(nb) * flow_grav_inv - g.zb(nb) >= hp.hdry && !at_floor(nb))
+                        return true;
+                }
+                return false;
+            };
             const bool holds_none = water != nullptr && i <= g.ncells &&
                                     static_cast<std::size_t>(i) <= water->size() && iwet(i) == 1 &&
-                                    at_floor(i) && !fed();
+                                    at_floor(i) && (!fed() || (below_floor(i) && donor_stays()));
             // A three-level dry cell may hold less than the drying depth (it
             // keeps the water of its storage term): wet, its continuity
             // starts from that water, and what it lacks of its floor it

@@ -44,6 +44,10 @@ struct wetdry_work {
     vec1<int> dry;          // cells to dry in the current pass
     vec1<int> held;         // cells a structure joins to wet water (struct_feed)
     vec1<float> u, v, vis;  // values of the previous pass for newly wet cells
+    // A step computed again at a shorter length (three levels): a wet cell
+    // fed from beside that holds less than the drying depth dries
+    // (flow_wetdry; set by flow_recalculate, cleared when the step is done).
+    bool repeated_step = false;
     // The last ponding search without structures: its grid, its links and
     // their open-boundary cells (storage and count). Its marks are then the
     // flags it left (null: no such search, or the marks were reset).

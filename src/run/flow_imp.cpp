@@ -435,6 +435,7 @@ void flow_imp(model& m) {
     // completes or flow_recalculate stops the run.
     const double first = m.ctrl.dtime_dbl;
     while (!(flow_attempt(m) && step_water(m))) flow_recalculate(m, [&m] { dump_debug_fields(m); }, first);
+    m.wd_work.repeated_step = false;
     scoped_wall_time tc(&m.imp_time.close);
     step_close(m, m.solver.solver_status == conv_converged);
     ++m.imp_time.steps;

@@ -120,6 +120,7 @@ void flow_recalculate(model& m, const recalc_dump& dump, double first) {
     flow_state& fs = m.flow;
     restore_flow(g, fs);
     restore_transport(m);
+    m.wd_work.repeated_step = m.ctrl.weighting > 1.0e-4f;
 
     // A three-level run's attempt sets the step's wet/dry state from the
     // restored one, as the step's first attempt did (step_forcing). Set here
