@@ -11,6 +11,7 @@
 // crossed the open boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -34,10 +35,12 @@ double flat_depth(double x) {
 }
 
 // A tide of 1 m amplitude and one hour's period (ramped in over a quarter
-// hour), three hours, on the grid named; the sediment cards given.
-std::string flat_cards(const std::string& grid, const std::string& boundary, const std::string& sediment) {
-    return "QEL_VERSION 4.1\nGRID_FILE " + grid +
-           "\nHYDRO_TIMESTEP 30\nDURATION_RUN 3.0\nDURATION_RAMP 0.25 hrs\n"
+// hour), three hours in steps of `step` s, on the grid named; the sediment
+// cards given.
+std::string flat_cards(const std::string& grid, const std::string& boundary, const std::string& sediment,
+                       int step) {
+    return "QEL_VERSION 4.1\nGRID_FILE " + grid + "\nHYDRO_TIMESTEP " + std::to_string(step) +
+           "\nDURATION_RUN 3.0\nDURATION_RAMP 0.25 hrs\n"
            "BOUNDARY_BEGIN\n" +
            boundary +
            "\nHARMONIC_BEGIN\nHARMONIC 360 1.0 0.0\nEND\nBOUNDARY_END\n"
@@ -49,7 +52,7 @@ std::string flat_cards(const std::string& grid, const std::string& boundary, con
 // 40 x 4 squares of 25 m.
 class cart_flat : public card_case {
 public:
-    cart_flat(const std::string& tag, const std::string& sediment) : card_case(tag) {
+    cart_flat(const std::string& tag, const std::string& sediment, int step) : card_case(tag) {
         std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(flat_nx) + "\nGRID_NUMBER_CELLS_Y " +
                         std::to_string(flat_ny) + "\nGRID_RESOLUTION_X_BEGIN\n";
         for (int k = 0; k < flat_nx; ++k) t += num(flat_dx) + "\n";
@@ -65,7 +68,7 @@ public:
         for (int j = 0; j < flat_ny; ++j)
             west += std::to_string(1 + j * flat_nx) + (j + 1 < flat_ny ? " " : "\n");
         write("flat.bid", "1\n" + west);
-        write("flat.qecards", flat_cards("flat.cart", "CELLSTRING flat.bid 1", sediment));
+        write("flat.qecards", flat_cards("flat.cart", "CELLSTRING flat.bid 1", sediment, step));
         start("flat.qecards");
     }
 };
@@ -74,7 +77,7 @@ public:
 // alternating), the depths at the nodes.
 class mesh_flat : public card_case {
 public:
-    mesh_flat(const std::string& tag, const std::string& sediment) : card_case(tag) {
+    mesh_flat(const std::string& tag, const std::string& sediment, int step) : card_case(tag) {
         const auto node = [](int i, int j) { return 1 + i + j * (flat_nx + 1); };
         std::ostringstream f;
         f << "MESH2D\n";
@@ -101,7 +104,7 @@ public:
         for (int j = 0; j <= flat_ny; ++j) f << ' ' << (j == flat_ny ? -node(0, j) : node(0, j));
         f << '\n';
         write("flat.2dm", f.str());
-        write("flat.qecards", flat_cards("flat.2dm", "NODESTRING flat.2dm 1", sediment));
+        write("flat.qecards", flat_cards("flat.2dm", "NODESTRING flat.2dm 1", sediment, step));
         start("flat.qecards");
     }
 };
@@ -111,7 +114,7 @@ public:
 // edge crosses cells of both sizes and the faces where they meet.
 class tel_flat : public card_case {
 public:
-    tel_flat(const std::string& tag, const std::string& sediment) : card_case(tag) {
+    tel_flat(const std::string& tag, const std::string& sediment, int step) : card_case(tag) {
         constexpr int nx = 20, ny = 2;
         constexpr float h = 50.0f;
         const vec1<tel_cell> c = testgrid::tel_layout(
@@ -127,7 +130,7 @@ public:
         // the two western cells: the first of each row of records
         const int row = 10 + 4 * (nx - 10);
         write("flat.bid", "1\n2\n1 " + std::to_string(1 + row) + "\n");
-        std::string cards = flat_cards("flat.tel", "CELLSTRING flat.bid 1", sediment);
+        std::string cards = flat_cards("flat.tel", "CELLSTRING flat.bid 1", sediment, step);
         cards.replace(cards.find("GRID_FILE"), 9, "TELESCOPING");
         write("flat.qecards", cards);
         start("flat.qecards");
@@ -140,6 +143,7 @@ struct flat_case {
     const char* name;
     flat_grid grid;
     const char* sediment;
+    int step = 30;  // HYDRO_TIMESTEP (s)
 };
 void PrintTo(const flat_case& c, std::ostream* os) {
     *os << c.name;
@@ -167,11 +171,11 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     std::unique_ptr<card_case> run;
     const std::string tag = std::string("sed_drying_") + fc.name;
     if (fc.grid == flat_grid::mesh)
-        run = std::make_unique<mesh_flat>(tag, fc.sediment);
+        run = std::make_unique<mesh_flat>(tag, fc.sediment, fc.step);
     else if (fc.grid == flat_grid::telescoping)
-        run = std::make_unique<tel_flat>(tag, fc.sediment);
+        run = std::make_unique<tel_flat>(tag, fc.sediment, fc.step);
     else
-        run = std::make_unique<cart_flat>(tag, fc.sediment);
+        run = std::make_unique<cart_flat>(tag, fc.sediment, fc.step);
     model& m = run->m();
     const grid_geom& g = m.grid;
     const sed_state& ss = m.sedst;
@@ -198,8 +202,10 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
         return fs.tb.size() >= static_cast<std::size_t>(i) ? static_cast<double>(fs.tb(i))
                                                            : static_cast<double>(m.ctrl.tcoef_older);
     };
+    // (terms: the size of the two terms of that load, c1 m + c3 m1, the
+    // measure of its rounding)
     std::vector<double> mass(static_cast<std::size_t>(n * nsed) + 1, 0.0), load(mass.size(), 0.0),
-        stack(mass.size(), 0.0);
+        terms(mass.size(), 0.0), stack(mass.size(), 0.0);
     std::vector<double> bed(static_cast<std::size_t>(n) + 1, 0.0);
     const auto at = [nsed](int i, int k) { return static_cast<std::size_t>((i - 1) * nsed + k); };
     const auto content = [&](int i, int k) {
@@ -216,6 +222,7 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
                     fs.iwet(i) != 0 ? g.areap(i) * static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
                                     : 0.0;
                 load[at(i, k)] = fs.iwet(i) != 0 ? (1.0 + b_of(i)) * m0 - b_of(i) * mass[at(i, k)] : 0.0;
+                terms[at(i, k)] = fs.iwet(i) != 0 ? (1.0 + b_of(i)) * m0 + b_of(i) * mass[at(i, k)] : 0.0;
                 mass[at(i, k)] = m0;
                 if (graded) stack[at(i, k)] = content(i, k);
             }
@@ -237,8 +244,10 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     double out = 0.0, gross = 0.0, settled = 0.0;
     double worst_dep = 0.0, worst_bed = 0.0, worst_stack = 0.0, worst_wet = 0.0, loaded_dry = 0.0;
     int dried = 0, wetted = 0;
+    double shortest = m.ctrl.dtime_base;
     run->run([&] {
         const double dt = m.ctrl.dtime;
+        shortest = std::min(shortest, m.ctrl.dtime_dbl);
         each_open_face(g, m.bnd, [&](int c, int f, int gh) {
             const double q = static_cast<double>(fs.flux(f, c)) * dt;
             for (int k = 1; k <= nsed; ++k) out += q * ss.Ctk(gh, k);
@@ -253,13 +262,19 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
                     loaded_dry = std::max(loaded_dry, static_cast<double>(ss.dry_load(i, k)));
             if (fs.iwet1(i) != 0 && fs.iwet(i) == 0) {
                 ++dried;
-                double cell = 0.0;
+                double cell = 0.0, cell_terms = 0.0;
                 for (int k = 1; k <= nsed; ++k) {
                     const double L = load[at(i, k)];
                     cell += L;
+                    cell_terms += terms[at(i, k)];
                     const double dz = morfac * L / (a * solid);
                     const double got = graded ? ss.dzbk(i, k) : ss.dzb(i);
-                    worst_dep = std::max(worst_dep, std::fabs(got - dz) / std::max(dz, 1.0e-9));
+                    // with three levels L is the difference c1 m - c3 m1,
+                    // negative where the water fell fast in the last step
+                    // and, in long steps, a small part of its terms: its
+                    // error is weighed against the larger of L and its terms
+                    const double scale = std::max({std::fabs(dz), morfac * terms[at(i, k)] / (a * solid), 1.0e-9});
+                    worst_dep = std::max(worst_dep, std::fabs(got - dz) / scale);
                     if (graded)
                         worst_stack = std::max(worst_stack, std::fabs(content(i, k) - stack[at(i, k)] - dz));
                 }
@@ -267,7 +282,8 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
                 // the bed as kept (zb with its low part) rose by the deposit
                 const double rise = morfac * cell / (a * solid);
                 const double got = bed_kept(g, ss, i) - bed[static_cast<std::size_t>(i)];
-                worst_bed = std::max(worst_bed, std::fabs(got - rise) / std::max(rise, 1.0e-9));
+                const double rise_scale = std::max({std::fabs(rise), morfac * cell_terms / (a * solid), 1.0e-9});
+                worst_bed = std::max(worst_bed, std::fabs(got - rise) / rise_scale);
             }
             if (fs.iwet1(i) == 0 && fs.iwet(i) != 0) {
                 ++wetted;
@@ -297,6 +313,10 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     ASSERT_GT(wetted, 50);
     ASSERT_GT(gross, 1.0e5);
     ASSERT_GT(settled, 1.0e-3 * gross);  // the drying cells did carry sediment
+    // a case of long steps holds steps repeated twice, a quarter of their length
+    if (fc.step > 30) {
+        ASSERT_LE(shortest, 0.25 * fc.step);
+    }
     RecordProperty("settled_over_exchange", std::to_string(settled / gross));
     EXPECT_LT(worst_dep, 1.0e-5) << "bed change of a drying cell against its water's load";
     EXPECT_LT(worst_bed, 1.0e-5) << "rise of a drying cell's bed against its water's load";
@@ -306,13 +326,16 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     EXPECT_EQ(loaded_dry, 0.0) << "a dry cell's water holds a load";
     EXPECT_LT(worst_wet, 1.01) << "a wetting cell's concentration over its neighbours' and its capacity";
 
-    // water and bed together change only by what crossed the open boundary;
-    // the log's rows of what the method itself moves read 0 within rounding
+    // water and bed together change only by what crossed the open boundary
+    // (the water's load in the form the time terms keep, c1 m - c3 m1: its
+    // lag behind m, none at the start, is counted off); the log's
+    // rows of what the method itself moves read 0 within rounding
     const double change = sediment_held(m) - total0 + out;
     const double rows =
         rhos * (ss.shallow_cum[0] + ss.clip_cum[0] + (ss.sort_cum.empty() ? 0.0 : ss.sort_cum[0]));
-    EXPECT_LT(std::fabs(change), 1.0e-5 * gross)
-        << "change " << change << " kg, rows " << rows << " kg, exchange " << gross << " kg";
+    EXPECT_LT(std::fabs(change - lag()), 1.0e-5 * gross)
+        << "change " << change << " kg, lag " << lag() << " kg, rows " << rows << " kg, exchange "
+        << gross << " kg";
     EXPECT_LT(std::fabs(rows), 1.0e-6 * gross) << "rows " << rows << " kg, exchange " << gross << " kg";
     const sed_balance &cum = ss.bal_cum[0], &net = ss.bal_net[0];
     EXPECT_NEAR(rhos * cum.net_efflux, out, 1.0e-6 * gross);
@@ -337,6 +360,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 10\nTEMPORAL_SCHEME THREE-LEVEL\n"},
         flat_case{"three_level_mesh", flat_grid::mesh,
                   "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 5\nTEMPORAL_SCHEME THREE-LEVEL\n"},
+        // steps of 240 s on the mesh: steps repeated at half and at a quarter
+        // of their length, cells drying and wetting in them
+        flat_case{"three_level_mesh_long_steps", flat_grid::mesh,
+                  "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 5\nTEMPORAL_SCHEME THREE-LEVEL\nSEDIMENT_MAX_ITERATIONS 100\nSEDIMENT_CONCENTRATION_ITERATIONS 200\n", 240},
         flat_case{"three_level_graded_telescoping", flat_grid::telescoping,
                   "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nMORPH_ACCEL_FACTOR 10\n"
                   "TEMPORAL_SCHEME THREE-LEVEL\nIMPLICIT_WEIGHTING_FACTOR 0.6\n"
