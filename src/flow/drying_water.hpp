@@ -36,7 +36,24 @@ namespace qel {
 // V lies below hmin by what the storage still owes: the depth of a dry cell
 // is kept above dry_depth_floor only, a tenth of hmin, so that it stays a
 // depth for the formulas that read it.
+// The water the floor gives such a cell, t0 (floor - h) over its area, is
+// kept in fs.dry_lack for dry_cells_draw (0 elsewhere and with two levels).
 void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs);
+
+// At the close of an accepted three-level step, after the levels hold the
+// water their faces carried: a dry cell whose storage term left it below
+// the floor dry_depth_floor (a cell that dries after its level fell fast
+// keeps (1 + b1) h1 - b1 h2, which may lie below 0) holds the floor, and
+// draws the water that floor gave it, fs.dry_lack times its storing area,
+// from its wet active neighbours through their faces, in proportion to the
+// water each holds above hmin, as drain_to_floor draws for a wet cell
+// below its floor; their levels drop by the volume over A s t0. A cell
+// none of whose neighbours holds water above hmin keeps the floor's water.
+// Before, the floor made it: 45 m^3 at each cell of a beach column that
+// dried after a fall of 0.13 m in one step. `share` as drain_to_floor's.
+// Returns the volume drawn (m^3).
+double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs,
+                      std::span<const float> share = {});
 
 // The least depth a dry cell keeps with three time levels (m).
 inline float dry_depth_floor(float hmin) {
