@@ -46,12 +46,14 @@ void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, f
 // keeps (1 + b1) h1 - b1 h2, which may lie below 0) holds the floor, and
 // draws the water that floor gave it, fs.dry_lack times its storing area,
 // from its wet active neighbours through their faces, in proportion to the
-// water each holds above hmin, as drain_to_floor draws for a wet cell
-// below its floor; their levels drop by the volume over A s t0. A cell
-// none of whose neighbours holds water above hmin keeps the floor's water.
-// Before, the floor made it: 45 m^3 at each cell of a beach column that
-// dried after a fall of 0.13 m in one step. `share` as drain_to_floor's.
-// Returns the volume drawn (m^3).
+// water each holds above hmin (alike from each where they all stand at
+// their floor), as drain_to_floor draws for a wet cell below its floor;
+// their levels drop by the volume over A s t0, and the drain that follows
+// takes what a neighbour then lacks from the cells behind it. A cell with
+// no wet neighbour keeps the floor's water. Before, the floor made it:
+// 15.5 m^3 at each cell of a beach column that dried after a fall of
+// 0.10 m in one step of 300 s. `share` as drain_to_floor's. Returns the
+// volume drawn (m^3).
 double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs,
                       std::span<const float> share = {});
 
@@ -79,8 +81,13 @@ inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g
 // area). With three time levels (t0 > 1) a cell that lacks more than its
 // outflow (the storage term carries on the fall of its level) draws the
 // rest from its wet active neighbours through their faces, in proportion to
-// the water each holds above the floor. Repeated until no cell is below the
-// floor; the face fluxes, levels and depths stay a conservative whole. dt is the step, t0 the weight of
+// the water each holds above the floor, or alike from each where they all
+// stand at their floor too (a drying front: the next pass takes what they
+// then lack from the water behind them; before, such a cell kept the floor
+// it lacked, and the floor made the water). A face towards a dry cell,
+// which carries only what that cell draws (dry_cells_draw), is not cut.
+// Repeated until no cell is below the floor; the face fluxes, levels and
+// depths stay a conservative whole. dt is the step, t0 the weight of
 // the new level in the storage term (1, or tcoef_new with three levels);
 // with `fc` of a step of three levels, each cell's own weights
 // (cell_time_weights), and every cell draws: its storage term may carry

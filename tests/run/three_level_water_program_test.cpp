@@ -21,6 +21,17 @@
 //   terms, and the water moved by b times the change of the depths'
 //   change, which the balance lines did not see: 1,648 m^3 made (6.1e-3 of
 //   the rain) by the hot start's count, the balance's error -1.4 m^3.
+// - a beach that dries: a channel of 30 x 3 cells of 50 m, 2 - 3 i/29 m
+//   deep, open at its west column to a level that falls from 0.5 h by
+//   1.2 m in 1 h (steps of 300 s, to 1.5 h) or in 2.5 h (steps of 900 s,
+//   to 2.75 h). A cell whose level fell
+//   fast ends a step at its floor holding (1 + b) h - b h1, less than the
+//   floor of a dry cell or below 0, and dries; a wet cell at its floor
+//   whose wet neighbours stand at theirs too lacks what its storage term
+//   still carries on. Before, both floors made the water: 15.5 m^3 at
+//   each cell of a drying column, 47 m^3 in the 300 s steps (3.4e-4
+//   of the water that left) and 608 m^3 in the 900 s steps (5.1e-3), which
+//   the balance lines' error showed and the hot start's count too.
 // - a weight of 0.6: the basin example with IMPLICIT_WEIGHTING_FACTOR 0.6.
 //   Before, the storage weights t0 = 1.3f and t1 = 1.6f missed t1 = t0 + t2
 //   by a float's rounding, 6e-8 of the basin's water a step: `Stored` lay
@@ -131,6 +142,45 @@ TEST_F(ThreeLevelWater, ARepeatedStepKeepsItsWater) {
     const double gained = held(200, 1.0) - 1.215e6;
     EXPECT_NEAR(gained, rain, 1.0e-5 * rain) << "m^3";
     EXPECT_NEAR(balance(stored_water), gained, 1.0e-6 * rain) << "m^3";
+}
+
+TEST_F(ThreeLevelWater, ABeachThatDriesKeepsItsWater) {
+    constexpr int nx = 30, ny = 3, n = nx * ny;
+    const auto depth = [](int i, int) { return 2.0 - 3.0 * i / 29.0; };
+    double start = 0.0;  // the depths of the wet cells, the drying depth (0.05 m) of the dry ones
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) start += area * std::max(std::round(depth(i, j) * 1.0e6) / 1.0e6, 0.05);
+    write("b.cart", qel::testgrid::cart_50m_text(nx, ny, depth));
+    write("w.bid", "1\n3\n1\n31\n61\n");
+    const struct {
+        const char *step, *fall_end, *hours;
+    } cases[] = {{"300", "1.5", "1.5"}, {"900", "3", "2.75"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("steps of ") + c.step + " s");
+        write("tide.xys", std::string("XYS 1 4 \"tide\"\n0 0\n0.5 0\n") + c.fall_end + " -1.2\n9 -1.2\n");
+        write("b.qecards", std::string("GRID_FILE b.cart\nHYDRO_TIMESTEP ") + c.step + " sec\nDURATION_RUN " +
+                               c.hours +
+                               " hrs\nMANNINGS_N_CONSTANT 0.025\nBOUNDARY_BEGIN\nCELLSTRING w.bid 1\nWSE_BEGIN\n"
+                               "WSE_CURVE tide.xys\nWSE_END\nBOUNDARY_END\nTEMPORAL_SCHEME THREE-LEVEL\n"
+                               "WATER_BALANCE ON\nHOT_START_TIME " +
+                               c.hours + "\nHOT_START_FILE end.h5\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("b.qecards"), 0) << (dir_ / "stdout.txt");
+        const std::vector<std::string> log = lines("QEL_DIAG.txt");
+        // every step at its full length (no step repeated)
+        ASSERT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("attempts at a flow step were thrown away") != std::string::npos;
+        }));
+        const double in = balance(rain_in), out = balance("   Out (open boundaries, evaporation):");
+        ASSERT_GT(out, 1.0e5);
+        // the water that left, by the balance lines and by the hot start's
+        // count (the rounding of the depths leaves some hundredths of a
+        // cubic metre)
+        EXPECT_NEAR(balance("   Error (stored - in + out):"), 0.0, 1.0e-6 * out) << "m^3";
+        EXPECT_NEAR(held(n, 1.0) - start, in - out, 1.0e-6 * out) << "m^3";
+        // the beach dried from the 10 columns dry at the start to 19 or more
+        const std::vector<float> iwet = end_array("iwet", n);
+        EXPECT_GE(std::count(iwet.begin(), iwet.end(), 0.0f), 3 * 19) << "dry cells";
+    }
 }
 
 TEST_F(ThreeLevelWater, AWeightOf06KeepsItsWater) {
