@@ -38,6 +38,7 @@ void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, f
 double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs,
                       std::span<const float> share) {
     const int n = g.ncells;
+    fs.drew_cells.clear();
     if (fc.time_levels != 2 || fs.dry_lack.size() < static_cast<std::size_t>(n)) return 0.0;
     const auto share_of = [&](int i) {
         const std::size_t k = static_cast<std::size_t>(i);
@@ -75,6 +76,7 @@ double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_
         if (alike) sum = static_cast<float>(nwet);
         // V = t0 (floor - h) A s over the step, F = -V / dt into the cell
         const double v = static_cast<double>(lack) * g.areap(i) * s;
+        fs.drew_cells.push_back(i);
         for (int k = 1; k <= g.ncface(i); ++k) {
             const int nb = g.cell2cell(k, i);
             const float w = alike ? (wet(nb) ? 1.0f : 0.0f) : above(nb);

@@ -89,6 +89,10 @@ struct flow_state {
     // than that floor, which its wet neighbours give it at the step's close
     // (dry_cells_draw).
     vec1<float> dry_lack;
+    // The dry cells that drew water at the close of the step in hand, in
+    // increasing order (dry_cells_draw): the faces into them from wet cells
+    // carried it, and the salinity and sediment take what it carried.
+    std::vector<int> drew_cells;
 
     // ---- explicit and semi-implicit schemes ---------------------------------
     vec1<float> detax, detay;  // water-level gradient (output only)

@@ -46,6 +46,7 @@
 
 #include "h5_record.hpp"
 #include "program_fixture.hpp"
+#include "salinity_string_file.hpp"
 #include "support/test_grids.hpp"
 
 namespace {
@@ -144,26 +145,47 @@ TEST_F(ThreeLevelWater, ARepeatedStepKeepsItsWater) {
     EXPECT_NEAR(balance(stored_water), gained, 1.0e-6 * rain) << "m^3";
 }
 
-TEST_F(ThreeLevelWater, ABeachThatDriesKeepsItsWater) {
+TEST_F(ThreeLevelWater, ABeachThatDriesKeepsItsWaterAndSalt) {
     constexpr int nx = 30, ny = 3, n = nx * ny;
     const auto depth = [](int i, int) { return 2.0 - 3.0 * i / 29.0; };
-    double start = 0.0;  // the depths of the wet cells, the drying depth (0.05 m) of the dry ones
+    // a salinity that falls from 34 ppt at the open end to 5 on the beach,
+    // one point at each cell's centre (the field holds it in that cell)
+    const auto sal0 = [](int i) { return 34.0 - i; };
+    std::string points = "salinity\n";
+    double start = 0.0, start_salt = 0.0;  // the depths of the wet cells, the drying depth (0.05 m) of the dry ones
     for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) start += area * std::max(std::round(depth(i, j) * 1.0e6) / 1.0e6, 0.05);
+        for (int i = 0; i < nx; ++i) {
+            const double d = std::max(std::round(depth(i, j) * 1.0e6) / 1.0e6, 0.05);
+            start += area * d;
+            start_salt += area * d * sal0(i);
+            points += std::to_string(50 * i + 25) + " " + std::to_string(50 * j + 25) + " " +
+                      std::to_string(static_cast<int>(sal0(i))) + "\n";
+        }
     write("b.cart", qel::testgrid::cart_50m_text(nx, ny, depth));
     write("w.bid", "1\n3\n1\n31\n61\n");
+    write("sal.xyz", points);
+    // the same string with its salinity series: the start salinity there
+    qel::runtest::write_salinity_string(dir_ / "w.h5", "West", {1, 31, 61}, {0.0f, 9.0f}, {0.0f, 0.0f});
+    // The level falls 1.2 m from 0.5 h, in 1 h (steps of 300 s) or 2.5 h
+    // (steps of 900 s); with salt the drawn water carries it.
     const struct {
         const char *step, *fall_end, *hours;
-    } cases[] = {{"300", "1.5", "1.5"}, {"900", "3", "2.75"}};
+        bool salt;
+    } cases[] = {{"300", "1.5", "1.5", false},
+                 {"900", "3", "2.75", false},
+                 {"300", "1.5", "1.5", true},
+                 {"900", "3", "2.75", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("steps of ") + c.step + " s");
+        SCOPED_TRACE(std::string("steps of ") + c.step + " s" + (c.salt ? ", salt" : ""));
         write("tide.xys", std::string("XYS 1 4 \"tide\"\n0 0\n0.5 0\n") + c.fall_end + " -1.2\n9 -1.2\n");
         write("b.qecards", std::string("GRID_FILE b.cart\nHYDRO_TIMESTEP ") + c.step + " sec\nDURATION_RUN " +
                                c.hours +
-                               " hrs\nMANNINGS_N_CONSTANT 0.025\nBOUNDARY_BEGIN\nCELLSTRING w.bid 1\nWSE_BEGIN\n"
-                               "WSE_CURVE tide.xys\nWSE_END\nBOUNDARY_END\nTEMPORAL_SCHEME THREE-LEVEL\n"
-                               "WATER_BALANCE ON\nHOT_START_TIME " +
-                               c.hours + "\nHOT_START_FILE end.h5\nEND_PARAMETERS\n");
+                               " hrs\nMANNINGS_N_CONSTANT 0.025\nBOUNDARY_BEGIN\nCELLSTRING " +
+                               (c.salt ? "w.h5 West" : "w.bid 1") +
+                               "\nWSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\nBOUNDARY_END\nTEMPORAL_SCHEME THREE-LEVEL\n" +
+                               (c.salt ? "CALC_SALINITY ON\nSALINITY_IC_ASCII sal.xyz\n" : "") +
+                               "WATER_BALANCE ON\nHOT_START_TIME " + c.hours +
+                               "\nHOT_START_FILE end.h5\nEND_PARAMETERS\n");
         ASSERT_EQ(run("b.qecards"), 0) << (dir_ / "stdout.txt");
         const std::vector<std::string> log = lines("QEL_DIAG.txt");
         // every step at its full length (no step repeated)
@@ -180,6 +202,26 @@ TEST_F(ThreeLevelWater, ABeachThatDriesKeepsItsWater) {
         // the beach dried from the 10 columns dry at the start to 19 or more
         const std::vector<float> iwet = end_array("iwet", n);
         EXPECT_GE(std::count(iwet.begin(), iwet.end(), 0.0f), 3 * 19) << "dry cells";
+        if (!c.salt) continue;
+        // the salt that left, by the salt balance lines and by the hot
+        // start's count
+        const double s_in = balance("   In (open boundaries):"), s_out = balance("   Out (open boundaries):");
+        const double s_stored = balance("   Stored (change of content):");
+        ASSERT_GT(s_out, 1.0e6);
+        EXPECT_NEAR(s_stored - s_in + s_out, 0.0, 1.0e-6 * s_out) << "ppt m^3";
+        EXPECT_NEAR(held(n, 1.0, true) - start_salt, s_in - s_out, 1.0e-6 * s_out) << "ppt m^3";
+        // the wet cells' salinity stays within that of the start, and no
+        // cell holds less than no salt (a dry cell's salinity is its salt
+        // over t0 h, which the three-level storage term may take below its
+        // neighbours': 4.4 ppt in a cell of the 900 s steps that dried
+        // among cells of 18.5)
+        const std::vector<float> sal = end_array("sal", n);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_GE(sal[static_cast<std::size_t>(k)], 0.0f) << "cell " << k + 1;
+            if (iwet[static_cast<std::size_t>(k)] == 0.0f) continue;
+            EXPECT_LE(sal[static_cast<std::size_t>(k)], 34.0f * (1.0f + 1.0e-6f)) << "cell " << k + 1;
+            EXPECT_GE(sal[static_cast<std::size_t>(k)], 5.0f * (1.0f - 1.0e-6f)) << "cell " << k + 1;
+        }
     }
 }
 
