@@ -31,7 +31,13 @@
 //   still carries on. Before, both floors made the water: 15.5 m^3 at
 //   each cell of a drying column, 47 m^3 in the 300 s steps (3.4e-4
 //   of the water that left) and 608 m^3 in the 900 s steps (5.1e-3), which
-//   the balance lines' error showed and the hot start's count too.
+//   the balance lines' error showed and the hot start's count too. The
+//   same beach with a salinity of 34 ppt at the open end falling by 1 ppt
+//   a column to 5: the water such a cell draws leaves its neighbours with
+//   their salt, which it keeps. Before, the floors' water made 1,032 and
+//   11,678 ppt m^3 of salt (2.6e-4 and 3.3e-3 of the salt that left);
+//   with the draw alone, the dry cells keeping only their older water's
+//   salt, 173 and 752.
 // - a weight of 0.6: the basin example with IMPLICIT_WEIGHTING_FACTOR 0.6.
 //   Before, the storage weights t0 = 1.3f and t1 = 1.6f missed t1 = t0 + t2
 //   by a float's rounding, 6e-8 of the basin's water a step: `Stored` lay
