@@ -52,8 +52,10 @@ void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, f
 // takes what a neighbour then lacks from the cells behind it. A cell with
 // no wet neighbour keeps the floor's water. Before, the floor made it:
 // 15.5 m^3 at each cell of a beach column that dried after a fall of
-// 0.10 m in one step of 300 s. `share` as drain_to_floor's. Returns the
-// volume drawn (m^3).
+// 0.10 m in one step of 300 s. The cells that drew are listed in
+// fs.drew_cells: the salinity (sal_imp) and the sediment (drawn_load) take
+// the salt and the load that water carried out of the neighbours into
+// them. `share` as drain_to_floor's. Returns the volume drawn (m^3).
 double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs,
                       std::span<const float> share = {});
 
