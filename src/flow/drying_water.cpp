@@ -16,18 +16,83 @@ void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, f
     if (fc.time_levels == 2 && fs.h2.size() >= fs.h.size()) {
         // h = h1 - (t2/t0) (h2 - h1): t0 h - t1 h1 + t2 h2 = 0
         const float floor = dry_depth_floor(hmin);
+        if (fs.dry_lack.size() != fs.h.size()) fs.dry_lack.resize(fs.h.size());
         each_cell(1, g.ncells, work_kind::light_cells, [&](int i) {
+            fs.dry_lack(i) = 0.0f;
             if (fs.iwet(i) != 0) return;
             const time_weights w = cell_time_weights(fc, fs, i);
             const float r = w.t2 / w.t0;
             const float h = fs.h1(i) - r * (fs.h2(i) - fs.h1(i));
             fs.h(i) = h > floor ? h : floor;
+            // the water the floor gave it, t0 (floor - h)
+            if (h < floor) fs.dry_lack(i) = w.t0 * (floor - h);
         });
         return;
     }
+    if (!fs.dry_lack.empty()) fs.dry_lack.fill(0.0f);
     each_cell(1, g.ncells, work_kind::light_cells, [&](int i) {
         if (fs.iwet(i) == 0 && fs.iwet1(i) == 0) fs.h(i) = fs.h1(i);
     });
+}
+
+double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs,
+                      std::span<const float> share) {
+    const int n = g.ncells;
+    fs.drew_cells.clear();
+    if (fc.time_levels != 2 || fs.dry_lack.size() < static_cast<std::size_t>(n)) return 0.0;
+    const auto share_of = [&](int i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        return share.size() >= k ? share[k - 1] : 1.0f;
+    };
+    // A wet active cell that stores water, and the water it holds above
+    // the floor, d - hmin.
+    const auto wet = [&](int nb) { return nb >= 1 && nb <= n && fs.iwet(nb) == 1 && share_of(nb) > 0.0f; };
+    const auto above = [&](int nb) {
+        if (!wet(nb)) return 0.0f;
+        const float a = fs.p(nb) * flow_grav_inv - g.zb(nb) - hmin;
+        return a > 0.0f ? a : 0.0f;
+    };
+    const double dt = fc.dtime;
+    double drawn = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const float lack = fs.dry_lack(i);
+        if (!(lack > 0.0f) || fs.iwet(i) != 0) continue;
+        fs.dry_lack(i) = 0.0f;
+        // a cell that stores no water (a dry structure cell) keeps none
+        const float s = share_of(i);
+        if (!(s > 0.0f)) continue;
+        // In proportion to the water above the floor; where every wet
+        // neighbour stands at its floor (it dries next), alike from each:
+        // the drain then takes what such a neighbour lacks from the cells
+        // it drained into.
+        float sum = 0.0f;
+        int nwet = 0;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            sum += above(g.cell2cell(k, i));
+            nwet += wet(g.cell2cell(k, i)) ? 1 : 0;
+        }
+        if (nwet == 0) continue;
+        const bool alike = !(sum > 0.0f);
+        if (alike) sum = static_cast<float>(nwet);
+        // V = t0 (floor - h) A s over the step, F = -V / dt into the cell
+        const double v = static_cast<double>(lack) * g.areap(i) * s;
+        fs.drew_cells.push_back(i);
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int nb = g.cell2cell(k, i);
+            const float w = alike ? (wet(nb) ? 1.0f : 0.0f) : above(nb);
+            if (w == 0.0f) continue;
+            const double dv = v * (w / sum);
+            fs.flux(k, i) -= static_cast<float>(dv / dt);
+            fs.flux(g.cell2cell_back(k, i), nb) = -fs.flux(k, i);
+            // the neighbour's level drops by dv / (A s t0)
+            const float t0 = cell_time_weights(fc, fs, nb).t0;
+            fs.p(nb) -= static_cast<float>(flow_grav * dv / (static_cast<double>(g.areap(nb)) * share_of(nb) * t0));
+            const float h = fs.p(nb) * flow_grav_inv - g.zb(nb);
+            fs.h(nb) = hmin > h ? hmin : h;
+            drawn += dv;
+        }
+    }
+    return drawn;
 }
 
 double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs, cell_links* links,
@@ -84,6 +149,12 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
         for (int e = links->first[l]; e < links->first[l + 1]; ++e)
             f(links->cell[static_cast<std::size_t>(e)], links->w[static_cast<std::size_t>(e)]);
     };
+    // A face towards a dry active cell carries only the water that cell
+    // draws (dry_cells_draw): it is not cut, the cell keeps what it drew.
+    const auto cut_face = [&](int k, int i) {
+        const int nb = g.cell2cell(k, i);
+        return fs.flux(k, i) > 0.0f && !(nb >= 1 && nb <= n && fs.iwet(nb) == 0);
+    };
     for (int pass = 0; pass < 50 && !cells.empty(); ++pass) {
         bool any = false;
         for (std::size_t l = 0; l < nlinks; ++l)
@@ -97,7 +168,7 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
             if (!(d < hmin)) continue;
             float out = nlinks > 0 ? link_out[static_cast<std::size_t>(i)] : 0.0f;
             for (int k = 1; k <= g.ncface(i); ++k)
-                if (fs.flux(k, i) > 0.0f) out += fs.flux(k, i);
+                if (cut_face(k, i)) out += fs.flux(k, i);
             if (!(out > 0.0f) && !draws) continue;
             // Outflow (m^3/s) the cell lacks to end at the floor:
             //   (hmin - d) A s t0 / dt, as a share of its outflow.
@@ -141,8 +212,8 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
             fs.u(i) *= 1.0f - s;
             fs.v(i) *= 1.0f - s;
             for (int k = 1; k <= g.ncface(i); ++k) {
+                if (!cut_face(k, i)) continue;
                 const float f = fs.flux(k, i);
-                if (!(f > 0.0f)) continue;
                 const float df = s * f;
                 const int nb = g.cell2cell(k, i);
                 fs.flux(k, i) = f - df;
@@ -161,17 +232,27 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
             const float r = draw[static_cast<std::size_t>(i)];
             if (r == 0.0f) continue;
             draw[static_cast<std::size_t>(i)] = 0.0f;
+            const auto wet = [&](int nb) { return nb >= 1 && nb <= n && fs.iwet(nb) == 1; };
             const auto above = [&](int nb) {
-                if (nb < 1 || nb > n || fs.iwet(nb) != 1) return 0.0f;
+                if (!wet(nb)) return 0.0f;
                 const float a = fs.p(nb) * flow_grav_inv - g.zb(nb) - hmin;
                 return a > 0.0f ? a : 0.0f;
             };
+            // Where every wet neighbour stands at its floor too (a drying
+            // front), alike from each: the next pass draws what they then
+            // lack from the water behind them.
             float sum = 0.0f;
-            for (int k = 1; k <= g.ncface(i); ++k) sum += above(g.cell2cell(k, i));
-            if (!(sum > 0.0f)) continue;
+            int nwet = 0;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                sum += above(g.cell2cell(k, i));
+                nwet += wet(g.cell2cell(k, i)) ? 1 : 0;
+            }
+            if (nwet == 0) continue;
+            const bool alike = !(sum > 0.0f);
+            if (alike) sum = static_cast<float>(nwet);
             for (int k = 1; k <= g.ncface(i); ++k) {
                 const int nb = g.cell2cell(k, i);
-                const float w = above(nb);
+                const float w = alike ? (wet(nb) ? 1.0f : 0.0f) : above(nb);
                 if (w == 0.0f) continue;
                 const float df = r * (w / sum);
                 fs.flux(k, i) -= df;

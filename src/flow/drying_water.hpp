@@ -36,7 +36,28 @@ namespace qel {
 // V lies below hmin by what the storage still owes: the depth of a dry cell
 // is kept above dry_depth_floor only, a tenth of hmin, so that it stays a
 // depth for the formulas that read it.
+// The water the floor gives such a cell, t0 (floor - h) over its area, is
+// kept in fs.dry_lack for dry_cells_draw (0 elsewhere and with two levels).
 void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs);
+
+// At the close of an accepted three-level step, after the levels hold the
+// water their faces carried: a dry cell whose storage term left it below
+// the floor dry_depth_floor (a cell that dries after its level fell fast
+// keeps (1 + b1) h1 - b1 h2, which may lie below 0) holds the floor, and
+// draws the water that floor gave it, fs.dry_lack times its storing area,
+// from its wet active neighbours through their faces, in proportion to the
+// water each holds above hmin (alike from each where they all stand at
+// their floor), as drain_to_floor draws for a wet cell below its floor;
+// their levels drop by the volume over A s t0, and the drain that follows
+// takes what a neighbour then lacks from the cells behind it. A cell with
+// no wet neighbour keeps the floor's water. Before, the floor made it:
+// 15.5 m^3 at each cell of a beach column that dried after a fall of
+// 0.10 m in one step of 300 s. The cells that drew are listed in
+// fs.drew_cells: the salinity (sal_imp) and the sediment (drawn_load) take
+// the salt and the load that water carried out of the neighbours into
+// them. `share` as drain_to_floor's. Returns the volume drawn (m^3).
+double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs,
+                      std::span<const float> share = {});
 
 // The least depth a dry cell keeps with three time levels (m).
 inline float dry_depth_floor(float hmin) {
@@ -62,8 +83,13 @@ inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g
 // area). With three time levels (t0 > 1) a cell that lacks more than its
 // outflow (the storage term carries on the fall of its level) draws the
 // rest from its wet active neighbours through their faces, in proportion to
-// the water each holds above the floor. Repeated until no cell is below the
-// floor; the face fluxes, levels and depths stay a conservative whole. dt is the step, t0 the weight of
+// the water each holds above the floor, or alike from each where they all
+// stand at their floor too (a drying front: the next pass takes what they
+// then lack from the water behind them; before, such a cell kept the floor
+// it lacked, and the floor made the water). A face towards a dry cell,
+// which carries only what that cell draws (dry_cells_draw), is not cut.
+// Repeated until no cell is below the floor; the face fluxes, levels and
+// depths stay a conservative whole. dt is the step, t0 the weight of
 // the new level in the storage term (1, or tcoef_new with three levels);
 // with `fc` of a step of three levels, each cell's own weights
 // (cell_time_weights), and every cell draws: its storage term may carry

@@ -84,6 +84,15 @@ struct flow_state {
     // The water each active cell holds at the start of the step, as a depth:
     // (1 + b1) h1 - b1 h2 with b1 of the last step (water_held_at_start).
     vec1<float> held_start;
+    // The water the floor of a dry cell gave it in the step in hand, as a
+    // depth times t0 (dry_cells_keep_depth): a cell that dries holding less
+    // than that floor, which its wet neighbours give it at the step's close
+    // (dry_cells_draw).
+    vec1<float> dry_lack;
+    // The dry cells that drew water at the close of the step in hand, in
+    // increasing order (dry_cells_draw): the faces into them from wet cells
+    // carried it, and the salinity and sediment take what it carried.
+    std::vector<int> drew_cells;
 
     // ---- explicit and semi-implicit schemes ---------------------------------
     vec1<float> detax, detay;  // water-level gradient (output only)

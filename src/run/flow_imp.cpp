@@ -216,6 +216,10 @@ bool step_water(model& m) {
                                    format_es(limit, 10, 3);
         return false;
     }
+    // A three-level cell that dried below its floor takes the water the
+    // floor gave it from its wet neighbours (dry_cells_draw), which the drain
+    // keeps at their own floor.
+    dry_cells_draw(g, m.ctrl, m.hydro.hmin, fs, share);
     drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links, share, &m.ctrl);
     return true;
 }

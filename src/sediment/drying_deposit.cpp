@@ -1,5 +1,8 @@
 #include "sediment/drying_deposit.hpp"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "control/nan_minmax.hpp"
 #include "sediment/bed_layers.hpp"
 #include "structures/struct_transport.hpp"
@@ -31,6 +34,37 @@ void drying_load(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
                                       : g.areap(i) * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k);
             ss.drying_kept.push_back(ss.dry_load(i, k));
         }
+}
+
+void drawn_load(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int nsed, sed_state& ss) {
+    const int n = g.ncells;
+    if (fs.drew_cells.empty() || static_cast<int>(ss.dry_load.size1()) < n) return;
+    std::vector<int>& dried = ss.drying_cells;
+    std::vector<float>& kept = ss.drying_kept;
+    const bool with_kept = kept.size() == dried.size() * static_cast<std::size_t>(nsed);
+    const double dt = fc.dtime;
+    for (const int i : fs.drew_cells) {
+        if (i < 1 || i > n || fs.iwet(i) != 0) continue;
+        // L_k += -dt sum_j F_j C_jk over the faces from wet cells
+        bool drew = false;
+        for (int f = 1; f <= g.ncface(i); ++f) {
+            const int nb = g.cell2cell(f, i);
+            const float q = fs.flux(f, i);
+            if (nb > n || fs.iwet(nb) != 1 || !(q < 0.0f)) continue;
+            drew = true;
+            for (int k = 1; k <= nsed; ++k)
+                ss.dry_load(i, k) = static_cast<float>(ss.dry_load(i, k) - dt * q * ss.Ctk(nb, k));
+        }
+        if (!drew) continue;
+        // listed among the cells whose load settles, in increasing order
+        const auto at = std::lower_bound(dried.begin(), dried.end(), i);
+        if (at != dried.end() && *at == i) continue;
+        const std::size_t j = static_cast<std::size_t>(at - dried.begin());
+        dried.insert(at, i);
+        if (with_kept)
+            kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(j * static_cast<std::size_t>(nsed)),
+                        static_cast<std::size_t>(nsed), 0.0f);
+    }
 }
 
 double drying_deposit(const grid_geom& g, const sed_params& sp, const struct_state* st, sed_state& ss) {

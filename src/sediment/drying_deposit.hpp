@@ -54,6 +54,18 @@ inline bool sed_three_levels(const flow_ctrl& fc) {
 // for the balance). Nothing when the flow keeps no previous wet flag.
 void drying_load(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int nsed, sed_state& ss);
 
+// The load of the water the dry cells drew at the flow's close (fs.drew_cells,
+// dry_cells_draw): each face F_j < 0 into such a cell from a wet cell
+// carried -F_j dt of that cell's water, which its concentration equation
+// gave up through its faces with its load, -F_j dt C_jk of class k. The
+// dry cell's water holds it,
+//   L_k += -dt sum_j F_j C_jk,
+// so the step's deposit settles it on that cell's bed as it settles the
+// load of a cell that dries (a cell dry before is listed in
+// ss.drying_cells, its drying_kept 0). Before, the drawn water's load was
+// lost. After the last solve of the step, before drying_deposit.
+void drawn_load(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int nsed, sed_state& ss);
+
 // The load of the second previous step of cell i, class k, per area (kg/m2),
 // that the three-level time term takes: h2 C2/beta2 of a cell wet then, the
 // load it kept, dry_load / A, of one dry then.

@@ -595,7 +595,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     }
     // A graded bed's mixing layer holds what the bed change leaves in it.
     if (!sp.single_size) mixing_layer_content(g, fs, sp, ss);
-    // The load of the cells that dried settles on their beds.
+    // The load of the cells that dried, and of the water dry cells drew,
+    // settles on their beds.
+    drawn_load(g, e.ctrl, fs, nsed, ss);
     drying_deposit(g, sp, e.structs, ss);
     // A ghost behind an outflow face takes the concentration its cell has
     // after the last solve, the one the face carried out.

@@ -219,6 +219,45 @@ void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
     });
 }
 
+// With three time levels a dry cell may draw water from its wet neighbours
+// at the flow's close (fs.drew_cells, dry_cells_draw): each face F_k < 0 into
+// it brought -F_k dt of a wet neighbour's water, which left that neighbour
+// through its faces with its salinity S_k of the step. The dry cell takes
+// that salt into what it keeps,
+//   t0 h S = t1 h1 S1 - t2 h2 S2 - (dt / A) sum_k F_k S_k,
+// formed in double after the solve, so that the salt the neighbours gave is
+// the salt it gained (before, it kept the salt of its older water alone, and
+// the salt of the drawn water was lost). A cell whose levels and wet
+// neighbours all hold one salinity, with no rain on it, keeps it to the bit.
+// In a rubble mound A is the area of the pores.
+void sal_dry_draws(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const vec1<float>* rain,
+                   const rubblemound* rm, sal_state& ss) {
+    const int n = g.ncells;
+    const double dt = ctrl.dtime;
+    for (const int p : fs.drew_cells) {
+        if (p < 1 || p > n || fs.iwet(p) != 0) continue;
+        const time_weights w = cell_time_weights(ctrl, fs, p);
+        const float s1 = ss.sal1(p);
+        bool alike = ss.sal2(p) == s1 && (rain == nullptr || (*rain)(p) == 0.0f);
+        double in = 0.0;
+        for (int k = 1; k <= g.ncface(p); ++k) {
+            const int nb = g.cell2cell(k, p);
+            const float f = fs.flux(k, p);
+            if (nb > n || fs.iwet(nb) != 1 || !(f < 0.0f)) continue;
+            in -= static_cast<double>(f) * ss.sal(nb);
+            alike = alike && ss.sal(nb) == s1;
+        }
+        if (alike) {
+            ss.sal(p) = s1;
+            continue;
+        }
+        const double held = static_cast<double>(w.t0) * fs.h(p);
+        const double salt = static_cast<double>(w.t1) * fs.h1(p) * s1 -
+                            static_cast<double>(w.t2) * fs.h2(p) * ss.sal2(p) + dt * in / held_area(g, rm, p);
+        if (held > 0.0 && salt >= 0.0) ss.sal(p) = static_cast<float>(salt / held);
+    }
+}
+
 // Rain brings water without salt, evaporation takes water and leaves the
 // salt. The time term above stands on the water the cell held, h1; the
 // continuity of the flow step, A (h - h1) / dt + sum_k F_k = A P / dt,
@@ -669,6 +708,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
         res = last;
     }
     sal_store_rounded(g, fs, mounds, c, ss.low, ss.sal);
+    if (dry_three) sal_dry_draws(g, e.ctrl, fs, e.rain_dh, mounds, ss);
     ss.salt_out = sal_boundary_salt(g, fs.flux, e.ctrl.dtime, sp, ss);
     ss.last_iter = n;
     const std::string closing = sal_iter_line(n, res);

@@ -31,6 +31,23 @@
 //   104,600 m^3 (9e-3 of the water in), in the balance lines too. Now its
 //   attempts start from the wet states its first one started from, and it
 //   is accepted at 450 s.
+// - a beach that dries: a channel of 30 x 3 cells of 50 m, 2 - 3 i/29 m
+//   deep, open at its west column to a level that falls from 0.5 h by
+//   1.2 m in 1 h (steps of 300 s, to 1.5 h) or in 2.5 h (steps of 900 s,
+//   to 2.75 h). A cell whose level fell
+//   fast ends a step at its floor holding (1 + b) h - b h1, less than the
+//   floor of a dry cell or below 0, and dries; a wet cell at its floor
+//   whose wet neighbours stand at theirs too lacks what its storage term
+//   still carries on. Before, both floors made the water: 15.5 m^3 at
+//   each cell of a drying column, 47 m^3 in the 300 s steps (3.4e-4
+//   of the water that left) and 608 m^3 in the 900 s steps (5.1e-3), which
+//   the balance lines' error showed and the hot start's count too. The
+//   same beach with a salinity of 34 ppt at the open end falling by 1 ppt
+//   a column to 5: the water such a cell draws leaves its neighbours with
+//   their salt, which it keeps. Before, the floors' water made 1,032 and
+//   11,678 ppt m^3 of salt (2.6e-4 and 3.3e-3 of the salt that left);
+//   with the draw alone, the dry cells keeping only their older water's
+//   salt, 173 and 752.
 // - a weight of 0.6: the basin example with IMPLICIT_WEIGHTING_FACTOR 0.6.
 //   Before, the storage weights t0 = 1.3f and t1 = 1.6f missed t1 = t0 + t2
 //   by a float's rounding, 6e-8 of the basin's water a step: `Stored` lay
@@ -46,6 +63,7 @@
 
 #include "h5_record.hpp"
 #include "program_fixture.hpp"
+#include "salinity_string_file.hpp"
 #include "support/test_grids.hpp"
 
 namespace {
@@ -196,6 +214,86 @@ INSTANTIATE_TEST_SUITE_P(
                       repeat_case{"SmallInletIn900sSteps", 1500, 5000.0,
                                   " attempts at a flow step were thrown away"}),
     [](const ::testing::TestParamInfo<repeat_case>& i) { return std::string(i.param.name); });
+
+TEST_F(ThreeLevelWater, ABeachThatDriesKeepsItsWaterAndSalt) {
+    constexpr int nx = 30, ny = 3, n = nx * ny;
+    const auto depth = [](int i, int) { return 2.0 - 3.0 * i / 29.0; };
+    // a salinity that falls from 34 ppt at the open end to 5 on the beach,
+    // one point at each cell's centre (the field holds it in that cell)
+    const auto sal0 = [](int i) { return 34.0 - i; };
+    std::string points = "salinity\n";
+    double start = 0.0, start_salt = 0.0;  // the depths of the wet cells, the drying depth (0.05 m) of the dry ones
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double d = std::max(std::round(depth(i, j) * 1.0e6) / 1.0e6, 0.05);
+            start += area * d;
+            start_salt += area * d * sal0(i);
+            points += std::to_string(50 * i + 25) + " " + std::to_string(50 * j + 25) + " " +
+                      std::to_string(static_cast<int>(sal0(i))) + "\n";
+        }
+    write("b.cart", qel::testgrid::cart_50m_text(nx, ny, depth));
+    write("w.bid", "1\n3\n1\n31\n61\n");
+    write("sal.xyz", points);
+    // the same string with its salinity series: the start salinity there
+    qel::runtest::write_salinity_string(dir_ / "w.h5", "West", {1, 31, 61}, {0.0f, 9.0f}, {0.0f, 0.0f});
+    // The level falls 1.2 m from 0.5 h, in 1 h (steps of 300 s) or 2.5 h
+    // (steps of 900 s); with salt the drawn water carries it.
+    const struct {
+        const char *step, *fall_end, *hours;
+        bool salt;
+    } cases[] = {{"300", "1.5", "1.5", false},
+                 {"900", "3", "2.75", false},
+                 {"300", "1.5", "1.5", true},
+                 {"900", "3", "2.75", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("steps of ") + c.step + " s" + (c.salt ? ", salt" : ""));
+        write("tide.xys", std::string("XYS 1 4 \"tide\"\n0 0\n0.5 0\n") + c.fall_end + " -1.2\n9 -1.2\n");
+        write("b.qecards", std::string("GRID_FILE b.cart\nHYDRO_TIMESTEP ") + c.step + " sec\nDURATION_RUN " +
+                               c.hours +
+                               " hrs\nMANNINGS_N_CONSTANT 0.025\nBOUNDARY_BEGIN\nCELLSTRING " +
+                               (c.salt ? "w.h5 West" : "w.bid 1") +
+                               "\nWSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\nBOUNDARY_END\nTEMPORAL_SCHEME THREE-LEVEL\n" +
+                               (c.salt ? "CALC_SALINITY ON\nSALINITY_IC_ASCII sal.xyz\n" : "") +
+                               "WATER_BALANCE ON\nHOT_START_TIME " + c.hours +
+                               "\nHOT_START_FILE end.h5\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("b.qecards"), 0) << (dir_ / "stdout.txt");
+        const std::vector<std::string> log = lines("QEL_DIAG.txt");
+        // every step at its full length (no step repeated)
+        ASSERT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("attempts at a flow step were thrown away") != std::string::npos;
+        }));
+        const double in = balance(rain_in), out = balance("   Out (open boundaries, evaporation):");
+        ASSERT_GT(out, 1.0e5);
+        // the water that left, by the balance lines and by the hot start's
+        // count (the rounding of the depths leaves some hundredths of a
+        // cubic metre)
+        EXPECT_NEAR(balance("   Error (stored - in + out):"), 0.0, 1.0e-6 * out) << "m^3";
+        EXPECT_NEAR(held(n, 1.0) - start, in - out, 1.0e-6 * out) << "m^3";
+        // the beach dried from the 10 columns dry at the start to 19 or more
+        const std::vector<float> iwet = end_array("iwet", n);
+        EXPECT_GE(std::count(iwet.begin(), iwet.end(), 0.0f), 3 * 19) << "dry cells";
+        if (!c.salt) continue;
+        // the salt that left, by the salt balance lines and by the hot
+        // start's count
+        const double s_in = balance("   In (open boundaries):"), s_out = balance("   Out (open boundaries):");
+        const double s_stored = balance("   Stored (change of content):");
+        ASSERT_GT(s_out, 1.0e6);
+        EXPECT_NEAR(s_stored - s_in + s_out, 0.0, 1.0e-6 * s_out) << "ppt m^3";
+        EXPECT_NEAR(held(n, 1.0, true) - start_salt, s_in - s_out, 1.0e-6 * s_out) << "ppt m^3";
+        // the wet cells' salinity stays within that of the start, and no
+        // cell holds less than no salt (a dry cell's salinity is its salt
+        // over t0 h, which the three-level storage term may take below its
+        // neighbours': 4.4 ppt in a cell of the 900 s steps that dried
+        // among cells of 18.5)
+        const std::vector<float> sal = end_array("sal", n);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_GE(sal[static_cast<std::size_t>(k)], 0.0f) << "cell " << k + 1;
+            if (iwet[static_cast<std::size_t>(k)] == 0.0f) continue;
+            EXPECT_LE(sal[static_cast<std::size_t>(k)], 34.0f * (1.0f + 1.0e-6f)) << "cell " << k + 1;
+            EXPECT_GE(sal[static_cast<std::size_t>(k)], 5.0f * (1.0f - 1.0e-6f)) << "cell " << k + 1;
+        }
+    }
+}
 
 TEST_F(ThreeLevelWater, AWeightOf06KeepsItsWater) {
     run_basin("IMPLICIT_WEIGHTING_FACTOR 0.6\n");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "control/gravity.hpp"
 #include "sediment/bed_change.hpp"
 #include "sediment/bnd_open_faces.hpp"
 #include "sediment/sed_run_case.hpp"
@@ -153,7 +154,9 @@ class DryingFlat : public ::testing::TestWithParam<flat_case> {};
 
 // Three tides over the flat. Every step, for each cell that dried in it
 // (wet at the end of the last step, dry now), the load its water held at
-// the end of the last step, L_k = A h C_k/beta_k, is on its bed: the bed
+// the end of the last step, L_k = A h C_k/beta_k, is on its bed, with the
+// load of any water it drew from its wet neighbours at the flow's close
+// (three levels: a cell that dries below the dry floor): the bed
 // change of class k is morfac L_k / (A rho_s (1 - n)) (the slope term is
 // off, so a dry cell's bed has no other change), and on a graded bed the
 // layer stack's content of each class, sum over the layers of thickness
@@ -264,7 +267,22 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
                 ++dried;
                 double cell = 0.0, cell_terms = 0.0;
                 for (int k = 1; k <= nsed; ++k) {
-                    const double L = load[at(i, k)];
+                    // with three levels, and the load of the water it drew
+                    // from its wet neighbours at the flow's close (the faces
+                    // into it, F < 0, at the concentration of their solve,
+                    // C h / h0 with h0 = max(hdry, p/g - zb0) their depth
+                    // on the bed before the step's change, which keeps
+                    // their load h C)
+                    double L = load[at(i, k)];
+                    for (int f = 1; f <= g.ncface(i); ++f) {
+                        const int nb = g.cell2cell(f, i);
+                        if (nb > n || fs.iwet(nb) == 0 || !(fs.flux(f, i) < 0.0f)) continue;
+                        const double h0 = std::max(static_cast<double>(m.hydro.hdry),
+                                                   static_cast<double>(fs.p(nb) * qel::flow_grav_inv) -
+                                                       bed[static_cast<std::size_t>(nb)]);
+                        const double c = ss.Ctk(nb, k) * static_cast<double>(fs.h(nb)) / h0;
+                        L -= dt * static_cast<double>(fs.flux(f, i)) * c;
+                    }
                     cell += L;
                     cell_terms += terms[at(i, k)];
                     const double dz = morfac * L / (a * solid);
