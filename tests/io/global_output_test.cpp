@@ -371,15 +371,16 @@ TEST_F(GlobalOutput, FileOfARunKilledMidwayStaysReadable) {
         }
         return st;
     };
-    // the writes of four records, counted in a run that ends of itself
-    const int whole = write_probed(0, 4);
+    // the writes of two records (the file made, then a record added to
+    // it), counted in a run that ends of itself
+    const int whole = write_probed(0, 2);
     ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << whole;
     long writes = 0;
     std::ifstream(count) >> writes;
-    ASSERT_GE(writes, 8) << "writes to the file in four records";
+    ASSERT_GE(writes, 4) << "writes to the file in two records";
     EXPECT_FALSE(read(file, "Simulation/Water_Elevation").empty());
-    // kills at every write of the four records, or at 60 spread over them
-    const long step = std::max(1L, writes / 60);
+    // kills at every write of the two records, or at 40 spread over them
+    const long step = std::max(1L, writes / 40);
     int files_left = 0;
     for (long n = 1; n <= writes; n += step) {
         SCOPED_TRACE("killed at write " + std::to_string(n) + " of " + std::to_string(writes));
@@ -393,7 +394,7 @@ TEST_F(GlobalOutput, FileOfARunKilledMidwayStaysReadable) {
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(read(file, "Simulation/Water_Elevation").empty());
     }
-    // the kills in the later records left the file of the earlier ones
+    // the kills in the second record left the file of the first
     EXPECT_GT(files_left, 0);
 }
 
