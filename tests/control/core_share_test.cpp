@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -73,7 +74,9 @@ struct busy_children {
 };
 
 // Spinning processes are always runnable: the estimate sees them, and a step
-// that may use every core is given only those they leave.
+// that may use every core is given only those they leave. The step asks for
+// two threads at least, so that it looks at the others on a machine (or in a
+// process held to processors) of one core too.
 TEST(CoreShare, OtherProgramsTakeTheirCoresFromTheStep) {
     if (qel::others_running_now() < 0) GTEST_SKIP() << "the system does not tell its runnable tasks";
     constexpr int busy = 3;
@@ -82,13 +85,14 @@ TEST(CoreShare, OtherProgramsTakeTheirCoresFromTheStep) {
     EXPECT_GE(qel::others_running_now(), busy);
 
     const int cores = omp_get_num_procs();
+    const int wanted = std::max(cores, 2);
     qel::core_share share;
-    EXPECT_EQ(qel::team_for_step(cores, share), cores);  // off: the team asked for
-    EXPECT_EQ(share.team, cores);
+    EXPECT_EQ(qel::team_for_step(wanted, share), wanted);  // off: the team asked for
+    EXPECT_EQ(share.team, wanted);
     share.on = true;
     EXPECT_EQ(qel::team_for_step(1, share), 1);  // one thread: nothing to look at
     EXPECT_EQ(share.others, 0);
-    const int team = qel::team_for_step(cores, share);
+    const int team = qel::team_for_step(wanted, share);
     EXPECT_GE(share.others, busy);
     EXPECT_LE(team, cores > busy ? cores - busy : 1);
     EXPECT_GE(team, 1);

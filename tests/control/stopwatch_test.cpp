@@ -1,6 +1,7 @@
 #include "control/stopwatch.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/time_calendar.hpp"
 #include "support/test_files.hpp"
 
 namespace {
@@ -33,7 +35,8 @@ class Stopwatch : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("qel_watch_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+               ("qel_watch_" + std::to_string(::getpid()) + "_" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(dir_);
         qel::diag_set_file((dir_ / "QEL_DIAG.txt").string());
         qel::diag_set_console_input(&no_keys_, false);
@@ -69,11 +72,17 @@ TEST_F(Stopwatch, TwoStartStopPairsSumBothIntervals) {
     const double first = qel::watch_stop("solver");
     EXPECT_GE(first, 0.028);
     std::this_thread::sleep_for(400ms);  // not timed
+    // The second interval lies within [before, after] of the watch's own
+    // clock, however long a loaded machine keeps the test waiting between
+    // the calls: had the untimed sleep been counted, it would exceed that
+    // span by 0.4 s.
+    const double before = qel::wall_seconds();
     EXPECT_EQ(qel::watch_start("solver"), 1);
     spin(30ms);
     const double total = qel::watch_stop(std::nullopt, 1);
+    const double after = qel::wall_seconds();
     EXPECT_GE(total - first, 0.028);
-    EXPECT_LT(total - first, 0.3);  // the untimed sleep is not counted
+    EXPECT_LE(total - first, after - before + 1e-4);  // the untimed sleep is not counted
 
     const auto lines = console_of([] { qel::watch_print(); });
     ASSERT_EQ(lines.size(), 3u);
@@ -97,10 +106,15 @@ TEST_F(Stopwatch, StoppingAStoppedWatchWarnsAndAddsNothing) {
     const auto lines = console_of([&] { again = qel::watch_stop("io"); });
     EXPECT_EQ(lines, (std::vector<std::string>{"", "WARNING: Trying to stop stopped watch:", "io", ""}));
     EXPECT_EQ(again, first);
-    // The gap since the last start is not counted later either.
+    // The gap since the last start is not counted later either: what the
+    // next start and stop add lies within the span of the watch's clock
+    // around them, which the 60 ms gap before it is not part of.
+    const double before = qel::wall_seconds();
     qel::watch_start("io");
     const double after = qel::watch_stop("io");
-    EXPECT_LT(after - first, 0.04);
+    const double span = qel::wall_seconds() - before;
+    EXPECT_GE(after, first);
+    EXPECT_LE(after - first, span + 1e-4);
 }
 
 TEST_F(Stopwatch, StartingARunningWatchWarnsAndKeepsItsStartTime) {

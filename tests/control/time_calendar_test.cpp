@@ -258,8 +258,12 @@ TEST(TimeCalendar, WallSecondsCountFromTheDayNumberOrigin) {
 
     const double before = qel::wall_seconds();
     const auto now = qel::date_time_now();
+    const double after = qel::wall_seconds();
     EXPECT_GE(now.year, 2020);
-    EXPECT_NEAR(qel::wall_seconds(now), before, 5.0);
+    // the clock read between two readings, however long apart a loaded
+    // machine put them
+    EXPECT_GE(qel::wall_seconds(now), before);
+    EXPECT_LE(qel::wall_seconds(now), after);
 }
 
 TEST(TimeCalendar, ClocksDoNotRunBackwards) {

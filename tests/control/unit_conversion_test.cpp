@@ -1,6 +1,7 @@
 #include "control/unit_conversion.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,9 +23,9 @@ namespace fs = std::filesystem;
 class UnitConversion : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("qel_unitconv_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        dir_ = fs::temp_directory_path() /
+               ("qel_unitconv_" + std::to_string(::getpid()) + "_" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(dir_);
         qel::diag_set_file((dir_ / "QEL_DIAG.txt").string());
         qel::diag_set_console_input(&no_keys_, false);

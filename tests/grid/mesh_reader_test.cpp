@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/time_calendar.hpp"
 #include "grid_test_support.hpp"
 
 namespace qel {
@@ -369,9 +369,11 @@ TEST_F(MeshReader, MeshOfMoreThanAMillionLinesIsReadToItsLastLine) {
     grid_geom g;
     g.grid_file = file_;
     strings_.clear();
-    const auto t0 = std::chrono::steady_clock::now();
+    // the processor time of the read, which a loaded machine does not
+    // stretch as it stretches the clock's
+    const double cpu0 = cpu_seconds();
     read_grid_2dm(g, strings_);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = cpu_seconds() - cpu0;
     EXPECT_EQ(g.ncells, ne);
     EXPECT_EQ(g.nnodes, nn);
     ASSERT_EQ(strings_.size(), 1u);  // the string on the very last line

@@ -1,12 +1,16 @@
 // Global model-data output, ASCII output and the debug field dump on a small
 // grid: a 3 x 2 Cartesian grid whose input cell 2 is inactive; active cell 3
 // (input cell 4) is dry.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 #include "forcing/met_state.hpp"
@@ -310,12 +314,16 @@ TEST_F(GlobalOutput, DebugDumpWetOnlyAndEveryCellDatasets) {
     EXPECT_FLOAT_EQ(read(f, "Simulation_diag/D50")[0], 0.2f);  // mm
 }
 
-// Run on its own by the test below: writes time steps until it is killed.
+// Run on its own by the test below: writes time steps into the file
+// QEL_WRITE_FILE names until it is killed, or QEL_WRITE_RECORDS of them when
+// that is given.
 TEST_F(GlobalOutput, DISABLED_WriteUntilKilled) {
-    const char* file = std::getenv("QEL_KILL_FILE");
+    const char* file = std::getenv("QEL_WRITE_FILE");
     if (file == nullptr) GTEST_SKIP();
+    const char* records = std::getenv("QEL_WRITE_RECORDS");
+    const long last = records != nullptr ? std::atol(records) : 0;
     const kolf_write_env env{g_, fs_.iwet, nullptr, 0, 0.0};
-    for (int k = 0;; ++k) {
+    for (int k = 0; last <= 0 || k < last; ++k) {
         fs_.eta(1) = static_cast<float>(k);
         write_kolf_scalar(env, file, "Simulation/", "Water_Elevation", fs_.eta, "m", static_cast<float>(k),
                           0);
@@ -325,36 +333,69 @@ TEST_F(GlobalOutput, DISABLED_WriteUntilKilled) {
 }
 
 // Each write closes its file and a new file takes its name only when its
-// first dataset is complete: a run killed at any moment leaves a file that
-// HDF5 tools read.
+// first dataset is complete: a run killed at any write leaves a file that
+// HDF5 tools read. The writer is this program's test above, killed with
+// SIGKILL just before a chosen write to the file or its temporary names
+// (the probe tests/tools/kill_at_write.c): the writes are counted, never
+// timed, so the kills fall at the same instants on any machine.
 TEST_F(GlobalOutput, FileOfARunKilledMidwayStaysReadable) {
     const std::string file = path("run1_wse.h5");
-    for (int delay_ms : {0, 37, 151}) {
+    // The killed writer cannot remove its scratch folders: they are made
+    // inside this test's folder, which is removed at its end.
+    const std::string child_tmp = path("child_tmp");
+    std::filesystem::create_directories(child_tmp);
+    const std::string count = path("writes.txt");
+    // The writer under the probe, killed at write `at` (none: 0) after
+    // `records` records (0: until killed); its wait status.
+    const auto write_probed = [&](long at, long records) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::setenv("TMPDIR", child_tmp.c_str(), 1);
+            ::setenv("QEL_WRITE_FILE", file.c_str(), 1);
+            ::setenv("QEL_WRITE_RECORDS", std::to_string(records).c_str(), 1);
+            ::setenv("QEL_KILL_FILE", "run1_wse.h5*", 1);
+            ::setenv("QEL_KILL_AT", std::to_string(at).c_str(), 1);
+            ::setenv("QEL_KILL_COUNT", count.c_str(), 1);
+            ::setenv("LD_PRELOAD", QEL_KILL_PROBE, 1);
+            const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+            ::execl(exe.c_str(), exe.c_str(), "--gtest_also_run_disabled_tests",
+                    "--gtest_filter=GlobalOutput.DISABLED_WriteUntilKilled", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int st = 0;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        return st;
+    };
+    // the writes of two records (the file made, then a record added to
+    // it), counted in a run that ends of itself
+    const int whole = write_probed(0, 2);
+    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << whole;
+    long writes = 0;
+    std::ifstream(count) >> writes;
+    ASSERT_GE(writes, 4) << "writes to the file in two records";
+    EXPECT_FALSE(read(file, "Simulation/Water_Elevation").empty());
+    // kills at every write of the two records, or at 40 spread over them
+    const long step = std::max(1L, writes / 40);
+    int files_left = 0;
+    for (long n = 1; n <= writes; n += step) {
+        SCOPED_TRACE("killed at write " + std::to_string(n) + " of " + std::to_string(writes));
         std::filesystem::remove(file);
-        const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-        // The killed run cannot remove its scratch folders: they are made
-        // inside this test's folder, which is removed at its end.
-        const std::string child_tmp = path("child_tmp");
-        std::filesystem::create_directories(child_tmp);
-        const std::string cmd =
-            "TMPDIR='" + child_tmp + "' QEL_KILL_FILE='" + file + "' exec '" + exe +
-            "' --gtest_also_run_disabled_tests --gtest_filter=GlobalOutput.DISABLED_WriteUntilKilled"
-            " >/dev/null 2>&1 & echo $!";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        long pid = 0;
-        ASSERT_EQ(std::fscanf(p, "%ld", &pid), 1);
-        ::pclose(p);
-        for (int i = 0; i < 400 && !std::filesystem::exists(file); ++i) ::usleep(5000);
-        ::usleep(static_cast<useconds_t>(1000 * delay_ms));
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-        ::usleep(100000);  // the kernel closes the files of a killed process at once
+        const int st = write_probed(n, 0);
+        ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
         if (!std::filesystem::exists(file)) continue;  // killed before its first write was complete
+        ++files_left;
         int code = -1;
         testfiles::run_command("h5dump -H '" + file + "' >/dev/null 2>&1", code);
-        EXPECT_EQ(code, 0) << "killed after " << delay_ms << " ms";
-        EXPECT_FALSE(read(file, "Simulation/Water_Elevation").empty()) << delay_ms;
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(read(file, "Simulation/Water_Elevation").empty());
     }
+    // the kills in the second record left the file of the first
+    EXPECT_GT(files_left, 0);
 }
 
 }  // namespace

@@ -93,7 +93,9 @@ TEST_F(RunLog, EndBlockGivesSpeedOnlyForFlowRuns) {
     rc.flow_present = true;
     rc.cpu_start = cpu_seconds();
     rc.clock_start = wall_seconds() - 3600.0;  // started an hour ago
-    log_run_end(rc, 3600.0f * 1000.0f);        // 1000 simulated hours
+    const double before_end = wall_seconds();
+    log_run_end(rc, 3600.0f * 1000.0f);  // 1000 simulated hours
+    const double after_end = wall_seconds();
     auto lines = log();
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[1], std::string(33, '*'));
@@ -102,7 +104,12 @@ TEST_F(RunLog, EndBlockGivesSpeedOnlyForFlowRuns) {
     const std::string speed_label = "  - Computational Speed: ";
     ASSERT_TRUE(lines[5].starts_with(speed_label)) << lines[5];
     EXPECT_EQ(lines[5].size(), speed_label.size() + 8);
-    EXPECT_NEAR(std::stod(lines[5].substr(speed_label.size())), 1000.0, 0.5);
+    // the simulated time over the clock time the end block read, somewhere
+    // between the clock readings around it (however long a loaded machine
+    // took), to the field's two decimals
+    const double speed = std::stod(lines[5].substr(speed_label.size()));
+    EXPECT_GE(speed, 3.6e6 / (after_end - rc.clock_start) - 0.01) << lines[5];
+    EXPECT_LE(speed, 3.6e6 / (before_end - rc.clock_start) + 0.01) << lines[5];
     EXPECT_TRUE(lines[6].starts_with("  - CPU time:   ")) << lines[6];
     EXPECT_EQ(lines[7], std::string(33, '*'));
     // then the count of the run's warnings and the log that holds them
@@ -132,16 +139,19 @@ TEST_F(RunLog, EndBlockShowsAFastSpeedInFullAndRecallsTheWarnings) {
     run_control rc;
     rc.flow_present = true;
     rc.cpu_start = cpu_seconds();
-    // 1000 s ago, so that a loaded machine's delay before the end block reads
-    // the clock moves the speed by far less than the tolerance
     rc.clock_start = wall_seconds() - 1000.0;
+    const double before_end = wall_seconds();
     log_run_end(rc, 3600.0f * 60.0f * 1000.0f);  // 60,000 simulated hours: 216000 s per s
+    const double after_end = wall_seconds();
     const auto all = log();
     const std::vector<std::string> lines(all.begin() + static_cast<long>(before), all.end());
     ASSERT_EQ(lines.size(), 12u);
     const std::string speed = lines[5].substr(std::string("  - Computational Speed: ").size());
     EXPECT_EQ(speed.find('*'), std::string::npos) << lines[5];
-    EXPECT_NEAR(std::stod(speed), 216000.0, 500.0) << lines[5];
+    // between the speeds of the clock readings around the end block, however
+    // long a loaded machine took over it
+    EXPECT_GE(std::stod(speed), 2.16e8 / (after_end - rc.clock_start) - 0.01) << lines[5];
+    EXPECT_LE(std::stod(speed), 2.16e8 / (before_end - rc.clock_start) + 0.01) << lines[5];
     EXPECT_EQ(speed.size() - speed.find('.'), 3u) << lines[5];  // two decimals
     const std::vector<std::string> end(lines.begin() + 8, lines.end());
     const std::vector<std::string> want = {

@@ -9,11 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -233,84 +234,90 @@ INSTANTIATE_TEST_SUITE_P(StartDates, HotstartTidalRestart,
                                            tide_case{"STARTING_DATE_TIME 2020-03-01 00:00:00\n", "60"}));
 
 // Killed while it writes: rain of 0.01 m/hr on a closed basin of 22,500
-// cells at rest writes its hot start every step, and is killed once a new
-// hot start is being written beside the last one. The last one stays whole:
-// it reads in full with h5dump, and its levels are those of its time.
+// cells at rest writes its hot start every step, and is killed with SIGKILL
+// at a chosen write to the new hot start being written beside the last one
+// (the probe tests/tools/kill_at_write.c: the writes are counted, never
+// timed, so each kill falls at the same instant on any machine). The last
+// one stays whole: it reads in full with h5dump, and its levels are those
+// of its time.
 TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
     write("big.cart", channel_cart(150, 150, 100.0f, 5.0f));
-    write("big.qecards",
-          "GRID_FILE big.cart\nHYDRO_TIMESTEP 360 sec\nDURATION_RUN 10 hrs\nRAIN_VALUE 0.01 m/hr\n"
-          "HOT_START_INTERVAL 0.1\nHOT_START_FILE hs.h5\nEND_PARAMETERS\n");
+    const auto cards = [](const std::string& hours) {
+        return "GRID_FILE big.cart\nHYDRO_TIMESTEP 360 sec\nDURATION_RUN " + hours +
+               " hrs\nRAIN_VALUE 0.01 m/hr\nHOT_START_INTERVAL 0.1\nHOT_START_FILE hs.h5\nEND_PARAMETERS\n";
+    };
+    write("big.qecards", cards("10"));
+    write("two.qecards", cards("0.2"));
     const fs::path hs = dir_ / "hs.h5";
-    // the temporary file of the run being killed, named with its process id
-    fs::path tmp;
-    int hits = 0, rounds = 0;
-    // The kill follows the message of the n-th write by a pause of some ms.
-    // Where a write takes longer or shorter than here, the longer pauses go
-    // on until two kills have come while a write was under way.
-    const std::vector<std::pair<long, int>> kills{{2, 0},     {2, 5000},  {3, 10000}, {3, 15000},
-                                                  {4, 20000}, {4, 30000}, {2, 45000}, {3, 60000},
-                                                  {2, 80000}, {3, 120000}};
-    // On a busy machine this process may wake too late to catch a write; the
-    // list is then gone through again, up to three times.
-    for (std::size_t r = 0; r < 3 * kills.size(); ++r) {
-        const auto [n, pause_us] = kills[r % kills.size()];
-        if (rounds >= 6 && hits >= 2) break;
-        ++rounds;
-        fs::remove(hs);
-        if (!tmp.empty()) fs::remove(tmp);
-        fs::remove(dir_ / "QEL_DIAG.txt");
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        tmp = dir_ / ("hs.h5." + std::to_string(pid) + ".writing");
+    // qel on `card_file` under the probe, killed at the `at`-th write (none:
+    // 0) to the temporary files of its hot starts, with `cut` (QEL_KILL_CUT)
+    // inside that write; its wait status and process id
+    const auto run_probed = [&](const std::string& card_file, long at, const std::string& cut, pid_t& pid) {
+        pid = ::fork();
         if (pid == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(127);
             if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("stdout.txt", "w", stdout) ||
                 !std::freopen("stderr.txt", "w", stderr))
                 ::_exit(127);
             ::setenv("OMP_NUM_THREADS", "1", 1);
-            ::execl(QEL_EXE, QEL_EXE, "big.qecards", static_cast<char*>(nullptr));
+            ::setenv("LD_PRELOAD", QEL_KILL_PROBE, 1);
+            ::setenv("QEL_KILL_FILE", "hs.h5.*.writing", 1);
+            ::setenv("QEL_KILL_AT", std::to_string(at).c_str(), 1);
+            ::setenv("QEL_KILL_CUT", cut.c_str(), 1);
+            ::setenv("QEL_KILL_COUNT", (dir_ / "writes.txt").c_str(), 1);
+            ::execl(QEL_EXE, QEL_EXE, card_file.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // The message goes out before the write: once the n-th is in the
-        // log, the (n-1)-th hot start is complete and a later one is written
-        // at every step.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool writing = false, exited = false;
-        while (!writing && !exited && std::chrono::steady_clock::now() < give_up) {
-            long writes = 0;
-            for (const auto& l : lines("QEL_DIAG.txt"))
-                writes += l.starts_with("Writing Hotstart File at: ") ? 1 : 0;
-            // a write is under way while its file stands beside the last one;
-            // a write missed by a late wake-up is followed by the next step's
-            writing = writes >= n && fs::exists(tmp);
-            if (!writing) {
-                int st = 0;
-                exited = ::waitpid(pid, &st, WNOHANG) == pid;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        }
-        ASSERT_FALSE(exited) << "the run ended before it was killed";
-        if (pause_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
-        ::kill(pid, SIGKILL);
         int st = 0;
-        ::waitpid(pid, &st, 0);
-        ASSERT_TRUE(writing) << "no hot start written within a minute";
-        if (fs::exists(tmp)) ++hits;  // the kill came while a write was under way
+        while (pid > 0 && ::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        return st;
+    };
+    // the writes of one hot start, from a run of two that ends of itself
+    pid_t pid = 0;
+    const int whole = run_probed("two.qecards", 0, "", pid);
+    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << (dir_ / "stdout.txt");
+    long two = 0;
+    std::ifstream(dir_ / "writes.txt") >> two;
+    ASSERT_GT(two, 0);
+    ASSERT_EQ(two % 2, 0) << two;
+    const long w = two / 2;
+    // the n-th hot start killed at its k-th write, the write whole or cut
+    struct kill_at {
+        long n, k;
+        const char* cut;
+    };
+    const std::vector<kill_at> kills{{2, 1, ""},
+                                     {2, (w + 3) / 4, ""},
+                                     {3, (w + 1) / 2, ""},
+                                     {3, (w + 1) / 2, "page1"},
+                                     {4, (3 * w + 3) / 4, ""},
+                                     {2, w, ""},
+                                     {3, w, "page1"}};
+    fs::path tmp;
+    for (const kill_at& c : kills) {
+        SCOPED_TRACE("hot start " + std::to_string(c.n) + " killed at write " + std::to_string(c.k) + " of " +
+                     std::to_string(w) + (*c.cut ? std::string(" cut at ") + c.cut : std::string()));
+        fs::remove(hs);
+        if (!tmp.empty()) fs::remove(tmp);
+        fs::remove(dir_ / "QEL_DIAG.txt");
+        const int st = run_probed("big.qecards", (c.n - 1) * w + c.k, c.cut, pid);
+        ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "status " << st;
+        // the temporary file of the run killed, named with its process id
+        tmp = dir_ / ("hs.h5." + std::to_string(pid) + ".writing");
+        EXPECT_TRUE(fs::exists(tmp));  // the kill came while a write was under way
 
-        ASSERT_TRUE(fs::exists(hs)) << pause_us;
+        ASSERT_TRUE(fs::exists(hs));
         const std::string dump = "h5dump '" + hs.string() + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(dump.c_str()), 0) << pause_us;
+        EXPECT_EQ(std::system(dump.c_str()), 0);
         double t = -1.0;
         const auto eta = hotstart_values(hs, "Water_Elevation", 1, t);
-        ASSERT_EQ(eta.size(), 22500u) << pause_us;
-        EXPECT_GT(t, 0.05);
-        EXPECT_NEAR(t * 10.0, std::round(t * 10.0), 1.0e-4) << t;  // a step's time
+        ASSERT_EQ(eta.size(), 22500u);
+        EXPECT_NEAR(t, 0.1 * static_cast<double>(c.n - 1), 1.0e-4);  // the hot start before
         for (std::size_t k = 0; k < eta.size(); k += 97) EXPECT_NEAR(eta[k], 0.01 * t, 1.0e-4) << k;
         EXPECT_EQ(dataset_names(hs),
                   (std::vector<std::string>{"Current_Velocity", "Water_Elevation", "Water_Pressure"}));
     }
-    EXPECT_GE(hits, 2);
 
     // The remains of the killed write go with the next run's first hot start;
     // the kept one starts a run that goes on from its time.

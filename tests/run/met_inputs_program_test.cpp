@@ -11,8 +11,8 @@
 // - a wind grid of the cards with no projection of its own lies in the
 //   flow grid's projection.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
-#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -24,6 +24,15 @@
 
 namespace qel::runtest {
 namespace {
+
+// The processor time (user and system) of the child processes this process
+// has waited for, with theirs.
+double children_cpu_seconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 class MetInputs : public program_fixture {
 protected:
@@ -174,11 +183,12 @@ TEST_F(MetInputs, AFileOfNoCompleteRecordIsRefusedBeforeTheWindGrid) {
         write("wind.txt", c.wind);
         write("pres.txt", c.pres);
         write("c.qecards", c.cards + "END_PARAMETERS\n");
-        const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = children_cpu_seconds();
         EXPECT_EQ(run("c.qecards", 30), 1);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        // the refusal is at once, whatever the size of the grid
-        EXPECT_LT(seconds, 5.0);
+        // the refusal is at once, whatever the size of the grid: the
+        // processor time of the run (which a loaded machine does not
+        // stretch as it stretches the clock's)
+        EXPECT_LT(children_cpu_seconds() - cpu0, 5.0);
         EXPECT_FALSE(wrote_output());
         for (const std::string& line : c.lines) EXPECT_TRUE(has_line("stdout.txt", line)) << line;
         EXPECT_FALSE(has_line("stdout.txt", " Calculating wind-to-flow interpolation coefficients"));

@@ -5,12 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <regex>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "run/program_fixture.hpp"
 
@@ -32,10 +32,15 @@ protected:
 
     // Starts qel on the card file in the scratch folder, its output in
     // stdout.txt; with `ignore_int` it starts with SIGINT ignored, as an
-    // `&` job of a script does.
-    pid_t start(const std::string& cards, bool ignore_int = false) {
+    // `&` job of a script does. `probe` (names and values) loads the probe
+    // tests/tools/kill_at_write.c with those settings: what it does is done
+    // at a chosen write, never after a chosen delay.
+    pid_t start(const std::string& cards, bool ignore_int = false,
+                const std::vector<std::pair<std::string, std::string>>& probe = {}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (!probe.empty()) ::setenv("LD_PRELOAD", QEL_KILL_PROBE, 1);
+            for (const auto& [name, value] : probe) ::setenv(name.c_str(), value.c_str(), 1);
             if (::chdir(dir_.c_str()) != 0) ::_exit(127);
             const int in = ::open("/dev/null", O_RDONLY);
             const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -55,14 +60,6 @@ protected:
         while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
         }
         return st;
-    }
-    // Waits (at most 60 s) until `name` exists in the scratch folder.
-    bool wait_file(const std::string& name) const {
-        for (int k = 0; k < 6000; ++k) {
-            if (fs::exists(dir_ / name)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
     }
     std::string python(const std::string& script, int& code) const {
         return testfiles::run_command("cd '" + dir_.string() + "' && /usr/bin/python3 " + script + " 2>&1",
@@ -137,6 +134,7 @@ def hold(name):
                 f.close()
             time.sleep(0.005)
     print("held", first, flush=True)
+    open("holding", "w").close()
     wait_for("done")
     f.close()
 
@@ -153,6 +151,8 @@ def poll(name):
                 refused += 1
             else:
                 failed += 1
+        if ok + refused + failed == 5:
+            open("polling", "w").close()
         time.sleep(0.02)
     print("polled", ok, refused, failed, flush=True)
 
@@ -182,7 +182,10 @@ std::string rest_of(FILE* p) {
 
 // A reader that holds a file open across the records after it, and one that
 // opens and reads the files every 0.02 s: the run goes on to its end and its
-// files hold the values of a run nobody watched.
+// files hold the values of a run nobody watched. Half way through (at its
+// 15th of 31 progress reports, between two steps) the run waits until the
+// reader has the file open, or has made five reads: the reads fall within
+// the run on any machine, however its load holds the reader back.
 TEST_F(watched_run, ReadersNeitherStopTheRunNorChangeItsRecords) {
     if (!has_h5py()) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
     copy_example("basin", "basin.qecards", long_basin(100));
@@ -204,14 +207,24 @@ TEST_F(watched_run, ReadersNeitherStopTheRunNorChangeItsRecords) {
     for (const watch w : {watch{"hold", "basin_wse.h5"}, watch{"poll", "basin_vel.h5"}}) {
         SCOPED_TRACE(w.how);
         fs::remove(dir_ / "done");
+        const std::string sign = std::string(w.how) == "hold" ? "holding" : "polling";
+        fs::remove(dir_ / sign);
         FILE* reader = start_reader(dir_, w.how, w.file);
         ASSERT_NE(reader, nullptr);
-        const int st = wait_for(start("basin.qecards"));
+        // (a reader that never gives its sign is waited for a minute)
+        const int st = wait_for(start(
+            "basin.qecards", false,
+            {{"QEL_KILL_FILE", "QEL_DIAG.txt"},
+             {"QEL_KILL_TEXT", "Elapsed Simulation Time"},
+             {"QEL_KILL_AT", "15"},
+             {"QEL_KILL_COMMAND",
+              "k=0; while [ ! -e " + sign + " ] && [ $k -lt 6000 ]; do sleep 0.01; k=$((k+1)); done"}}));
         write("done", "");
         const std::string seen = rest_of(reader);
         ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
             << "status " << st << "\n"
             << lines("stdout.txt").back() << "\nreader: " << seen;
+        EXPECT_TRUE(fs::exists(dir_ / sign)) << seen;
         std::smatch m;
         if (std::string(w.how) == "hold") {
             // it opened the file while the run had records still to write
@@ -233,7 +246,9 @@ TEST_F(watched_run, ReadersNeitherStopTheRunNorChangeItsRecords) {
 
 // SIGINT and SIGTERM: one line on the console and in the log naming the
 // signal, the model time and each file's last record; the program ends by
-// the signal, and each file holds its records up to the one named.
+// the signal, and each file holds its records up to the one named. The
+// signal comes at the 200th write to the velocities' file (the probe), some
+// ten records into the run.
 TEST_F(watched_run, SignalStopIsSaidAndKeepsTheRecords) {
     copy_example("basin", "basin.qecards", long_basin(5000));
     for (const int sig : {SIGINT, SIGTERM}) {
@@ -241,11 +256,11 @@ TEST_F(watched_run, SignalStopIsSaidAndKeepsTheRecords) {
         fs::remove(dir_ / "QEL_DIAG.txt");
         fs::remove(dir_ / "basin_wse.h5");
         fs::remove(dir_ / "basin_vel.h5");
-        const pid_t pid = start("basin.qecards");
+        const pid_t pid = start("basin.qecards", false,
+                                {{"QEL_KILL_FILE", "basin_vel.h5*"},
+                                 {"QEL_KILL_AT", "200"},
+                                 {"QEL_KILL_SIGNAL", sig == SIGINT ? "INT" : "TERM"}});
         const child_guard guard{pid};
-        ASSERT_TRUE(wait_file("basin_vel.h5"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ::kill(pid, sig);
         const int st = wait_for(pid);
         ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
         EXPECT_EQ(WTERMSIG(st), sig);
@@ -322,19 +337,19 @@ print("dry", int((h[0] == -999.0).sum()), int((h[-1] == -999.0).sum()))
 }
 
 // A signal the run was started ignoring stays ignored; SIGTERM still stops it.
+// At the 200th write to its levels' file (the probe) the run is sent SIGINT
+// and then SIGTERM, both pending when the write goes on: a SIGINT taken
+// would be taken first (the lower number) and end the run by it.
 TEST_F(watched_run, SigintIgnoredAtStartStaysIgnored) {
     copy_example("basin", "basin.qecards", long_basin(5000));
-    const pid_t pid = start("basin.qecards", true);
+    const pid_t pid = start("basin.qecards", true,
+                            {{"QEL_KILL_FILE", "basin_wse.h5*"},
+                             {"QEL_KILL_AT", "200"},
+                             {"QEL_KILL_COMMAND", "kill -INT $PPID; kill -TERM $PPID"}});
     const child_guard guard{pid};
-    ASSERT_TRUE(wait_file("basin_wse.h5"));
-    ::kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int st = 0;
-    EXPECT_EQ(::waitpid(pid, &st, WNOHANG), 0) << "the run ended on an ignored SIGINT";
-    ::kill(pid, SIGTERM);
-    st = wait_for(pid);
-    ASSERT_TRUE(WIFSIGNALED(st));
-    EXPECT_EQ(WTERMSIG(st), SIGTERM);
+    const int st = wait_for(pid);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+    EXPECT_EQ(WTERMSIG(st), SIGTERM) << "the run ended on an ignored SIGINT";
     EXPECT_NE(lines("stdout.txt").back().find("signal SIGTERM"), std::string::npos);
 }
 
