@@ -131,9 +131,9 @@ wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& 
     wb_step s;
     const int n = g.ncells;
     const double dt = fc.dtime;
-    // Each cell's form in every step of a three-level run, also in a step
-    // of the plain two-level terms: `Stored` is the change of the water the
-    // cells hold (docs/numerics.md, "Three time levels").
+    // Each cell's form in every step of a three-level run, also in its
+    // first step, of the plain two-level terms: `Stored` is the change of
+    // the water the cells hold (docs/numerics.md, "Three time levels").
     const bool three_level = (fc.time_levels != 1 || fc.weighting > 1.0e-4f) && fs.h2.size() == fs.h.size();
     for (int i = 1; i <= n; ++i) {
         const float a =

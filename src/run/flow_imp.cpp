@@ -240,8 +240,9 @@ void step_close(model& m, bool converged) {
     }
     m.imp.tally.accept(m.ctrl.dtime_dbl);
     struct_floor_kept(m.structs);
-    // A dry cell of a three-level run keeps its water below hmin also in a
-    // step of the plain two-level terms (dry_cells_keep_depth).
+    // A dry cell of a three-level run keeps its water below hmin also in
+    // the run's first step, of the plain two-level terms
+    // (dry_cells_keep_depth).
     velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs, m.ctrl.weighting > 1.0e-4f);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     struct_update(g, m.ctrl, fs, m.structs);

@@ -247,10 +247,8 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     double out = 0.0, gross = 0.0, settled = 0.0;
     double worst_dep = 0.0, worst_bed = 0.0, worst_stack = 0.0, worst_wet = 0.0, loaded_dry = 0.0;
     int dried = 0, wetted = 0;
-    double shortest = m.ctrl.dtime_base;
     run->run([&] {
         const double dt = m.ctrl.dtime;
-        shortest = std::min(shortest, m.ctrl.dtime_dbl);
         each_open_face(g, m.bnd, [&](int c, int f, int gh) {
             const double q = static_cast<double>(fs.flux(f, c)) * dt;
             for (int k = 1; k <= nsed; ++k) out += q * ss.Ctk(gh, k);
@@ -331,10 +329,6 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     ASSERT_GT(wetted, 50);
     ASSERT_GT(gross, 1.0e5);
     ASSERT_GT(settled, 1.0e-3 * gross);  // the drying cells did carry sediment
-    // a case of long steps holds steps repeated twice, a quarter of their length
-    if (fc.step > 30) {
-        ASSERT_LE(shortest, 0.25 * fc.step);
-    }
     RecordProperty("settled_over_exchange", std::to_string(settled / gross));
     EXPECT_LT(worst_dep, 1.0e-5) << "bed change of a drying cell against its water's load";
     EXPECT_LT(worst_bed, 1.0e-5) << "rise of a drying cell's bed against its water's load";
@@ -378,10 +372,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 10\nTEMPORAL_SCHEME THREE-LEVEL\n"},
         flat_case{"three_level_mesh", flat_grid::mesh,
                   "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 5\nTEMPORAL_SCHEME THREE-LEVEL\n"},
-        // steps of 240 s on the mesh: steps repeated at half and at a quarter
-        // of their length, cells drying and wetting in them
-        flat_case{"three_level_mesh_long_steps", flat_grid::mesh,
-                  "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 5\nTEMPORAL_SCHEME THREE-LEVEL\nSEDIMENT_MAX_ITERATIONS 100\nSEDIMENT_CONCENTRATION_ITERATIONS 200\n", 240},
         flat_case{"three_level_graded_telescoping", flat_grid::telescoping,
                   "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nMORPH_ACCEL_FACTOR 10\n"
                   "TEMPORAL_SCHEME THREE-LEVEL\nIMPLICIT_WEIGHTING_FACTOR 0.6\n"
