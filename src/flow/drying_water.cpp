@@ -11,6 +11,36 @@
 
 namespace qel {
 
+namespace {
+
+// Shares out what cell i draws among its wet neighbours: in proportion to
+// the water each holds above its floor, above(nb); where every wet
+// neighbour stands at its floor (a drying front: it dries next), alike
+// from each, the water behind them then giving what they lack. Calls
+// give(k, nb, w / sum) for each face k that gives; false where no
+// neighbour is wet.
+template <class Wet, class Above, class Give>
+bool share_draw(const grid_geom& g, int i, const Wet& wet, const Above& above, const Give& give) {
+    float sum = 0.0f;
+    int nwet = 0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+        sum += above(g.cell2cell(k, i));
+        nwet += wet(g.cell2cell(k, i)) ? 1 : 0;
+    }
+    if (nwet == 0) return false;
+    const bool alike = !(sum > 0.0f);
+    if (alike) sum = static_cast<float>(nwet);
+    for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        const float w = alike ? (wet(nb) ? 1.0f : 0.0f) : above(nb);
+        if (w == 0.0f) continue;
+        give(k, nb, w / sum);
+    }
+    return true;
+}
+
+}  // namespace
+
 void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs) {
     if (fs.iwet1.size() < fs.h.size() || fs.h1.size() < fs.h.size()) return;
     if (fc.time_levels == 2 && fs.h2.size() >= fs.h.size()) {
@@ -61,27 +91,12 @@ double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_
         // a cell that stores no water (a dry structure cell) keeps none
         const float s = share_of(i);
         if (!(s > 0.0f)) continue;
-        // In proportion to the water above the floor; where every wet
-        // neighbour stands at its floor (it dries next), alike from each:
-        // the drain then takes what such a neighbour lacks from the cells
-        // it drained into.
-        float sum = 0.0f;
-        int nwet = 0;
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            sum += above(g.cell2cell(k, i));
-            nwet += wet(g.cell2cell(k, i)) ? 1 : 0;
-        }
-        if (nwet == 0) continue;
-        const bool alike = !(sum > 0.0f);
-        if (alike) sum = static_cast<float>(nwet);
-        // V = t0 (floor - h) A s over the step, F = -V / dt into the cell
+        // V = t0 (floor - h) A s over the step, F = -V / dt into the cell;
+        // the drain then takes what a neighbour at its floor lacks from the
+        // cells it drained into
         const double v = static_cast<double>(lack) * g.areap(i) * s;
-        fs.drew_cells.push_back(i);
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            const int nb = g.cell2cell(k, i);
-            const float w = alike ? (wet(nb) ? 1.0f : 0.0f) : above(nb);
-            if (w == 0.0f) continue;
-            const double dv = v * (w / sum);
+        const bool drew = share_draw(g, i, wet, above, [&](int k, int nb, float part) {
+            const double dv = v * part;
             fs.flux(k, i) -= static_cast<float>(dv / dt);
             fs.flux(g.cell2cell_back(k, i), nb) = -fs.flux(k, i);
             // the neighbour's level drops by dv / (A s t0)
@@ -90,7 +105,8 @@ double dry_cells_draw(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_
             const float h = fs.p(nb) * flow_grav_inv - g.zb(nb);
             fs.h(nb) = hmin > h ? hmin : h;
             drawn += dv;
-        }
+        });
+        if (drew) fs.drew_cells.push_back(i);
     }
     return drawn;
 }
@@ -238,31 +254,18 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
                 const float a = fs.p(nb) * flow_grav_inv - g.zb(nb) - hmin;
                 return a > 0.0f ? a : 0.0f;
             };
-            // Where every wet neighbour stands at its floor too (a drying
-            // front), alike from each: the next pass draws what they then
-            // lack from the water behind them.
-            float sum = 0.0f;
-            int nwet = 0;
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                sum += above(g.cell2cell(k, i));
-                nwet += wet(g.cell2cell(k, i)) ? 1 : 0;
-            }
-            if (nwet == 0) continue;
-            const bool alike = !(sum > 0.0f);
-            if (alike) sum = static_cast<float>(nwet);
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                const int nb = g.cell2cell(k, i);
-                const float w = alike ? (wet(nb) ? 1.0f : 0.0f) : above(nb);
-                if (w == 0.0f) continue;
-                const float df = r * (w / sum);
+            // (where every wet neighbour stands at its floor too, the next
+            // pass draws what they then lack from the water behind them)
+            const bool drew = share_draw(g, i, wet, above, [&](int k, int nb, float part) {
+                const float df = r * part;
                 fs.flux(k, i) -= df;
                 fs.flux(g.cell2cell_back(k, i), nb) = -fs.flux(k, i);
                 dv[static_cast<std::size_t>(i)] += static_cast<double>(df) * dt;
                 dv[static_cast<std::size_t>(nb)] -= static_cast<double>(df) * dt;
                 moved += static_cast<double>(df) * dt;
                 next.push_back(nb);
-            }
-            next.push_back(i);
+            });
+            if (drew) next.push_back(i);
         }
         // The cells whose level moved: the cut ones, their neighbours and
         // the ends of the cut links.
